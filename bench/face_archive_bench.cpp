@@ -30,12 +30,11 @@ class Installation {
     root_ = fs::temp_directory_path() / ("kaocg-face-bench-" + std::to_string(::getpid()));
     user_ = (root_ / "user").string() + "/";
     data_ = (root_ / "grp").string() + "/";
-    static const char* const names[] = {"EDIT_KAO_L.s13", "EDIT_KAO_M.s13", "EDIT_KAO_S.s13"};
     fs::create_directories(fs::path(user_) / "GRP");
     fs::create_directories(data_);
     for (int t = kArchiveEditableLarge; t <= kArchiveEditableSmall; ++t) {
       const ArchiveConstants& c = kArchiveConstants[1][t];
-      const fs::path path = fs::path(user_) / "GRP" / names[t - kArchiveEditableLarge];
+      const fs::path path = fs::path(user_) / "GRP" / ArchiveFileName(t);
       const std::vector<uint8_t> prefix = BuildLinkPrefix(c);
       std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(prefix.data()),
                                                   static_cast<std::streamsize>(prefix.size()));
@@ -57,7 +56,7 @@ class Installation {
   }
 
   // Slot 0 of the editable archive of a face size.
-  static int Number(int faceSize) { return faceSize == kFaceLarge ? 1 : faceSize == kFaceMedium ? 1102 : 2203; }
+  static int Number(int faceSize) { return UserSlotImageNumber(0, faceSize); }
 
   std::string user_, data_;
   CDIB canvas_[kFaceSizeCount];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
 #include "facedata/KaoCGArchive.h"
 #include "facedata/OfficerTable.h"
@@ -10,37 +11,48 @@
 
 namespace {
 
-// One range of face numbers, end excluded, and the image number of its first
-// face in each size.
+// One range of face numbers, end excluded, and the archive slot of its first
+// face: in the shipped archives, or a user slot of the editable ones. The
+// slot is the same in every size, so the image number follows from the
+// archives' image number ranges.
 struct FaceRange {
   int start;
   int end;
-  std::array<int, 3> first;  // small, medium, large
+  bool user;
+  int firstSlot;
 };
 
 constexpr std::array<FaceRange, 9> kBaseRanges = {{
-    {0, 1192, {6218, 4761, 3304}},
-    {4000, 4024, {7410, 5953, 4496}},
-    {5001, 5013, {7433, 5976, 4519}},
-    {6000, 6027, {7445, 5988, 4531}},
-    {6050, 6052, {7472, 6015, 4558}},
-    {6090, 6095, {7474, 6017, 4560}},
-    {7000, 7016, {7479, 6022, 4565}},
-    {8000, 8180, {7495, 6038, 4581}},
-    {1700, 2800, {2203, 1102, 1}},
+    {0, 1192, false, 0},
+    {4000, 4024, false, 1192},
+    {5001, 5013, false, 1215},
+    {6000, 6027, false, 1227},
+    {6050, 6052, false, 1254},
+    {6090, 6095, false, 1256},
+    {7000, 7016, false, 1261},
+    {8000, 8180, false, 1277},
+    {kaocg_func::kFirstUserFace, kaocg_func::kLastUserFace + 1, true, 0},
 }};
 
 constexpr std::array<FaceRange, 9> kExpansionRanges = {{
-    {0, 1338, {6502, 4903, 3304}},
-    {4000, 4024, {7819, 6220, 4621}},
-    {5001, 5013, {7843, 6244, 4645}},
-    {6000, 6036, {7855, 6256, 4657}},
-    {6050, 6052, {7891, 6292, 4693}},
-    {6095, 6106, {7893, 6294, 4695}},
-    {7000, 7016, {7904, 6305, 4706}},
-    {8000, 8180, {7920, 6321, 4722}},
-    {1700, 2800, {2203, 1102, 1}},
+    {0, 1338, false, 0},
+    {4000, 4024, false, 1317},
+    {5001, 5013, false, 1341},
+    {6000, 6036, false, 1353},
+    {6050, 6052, false, 1389},
+    {6095, 6106, false, 1391},
+    {7000, 7016, false, 1402},
+    {8000, 8180, false, 1418},
+    {kaocg_func::kFirstUserFace, kaocg_func::kLastUserFace + 1, true, 0},
 }};
+
+constexpr int FirstImageOf(const FaceRange& r, int size, bool expansion) {
+  return r.user ? kaocg_func::UserSlotImageNumber(r.firstSlot, size)
+                : kaocg_func::ShippedImages(size, expansion).first + r.firstSlot;
+}
+static_assert(FirstImageOf(kBaseRanges[1], kaocg_func::kFaceSmall, false) == 7410);
+static_assert(FirstImageOf(kExpansionRanges[7], kaocg_func::kFaceLarge, true) == 4722);
+static_assert(FirstImageOf(kBaseRanges[8], kaocg_func::kFaceMedium, false) == 1102);
 
 // In the expansion the faces 1198 to 1337 reuse the pictures 21 places
 // earlier.
@@ -80,14 +92,14 @@ OfficerTableView OfficerTableOf(int edition) {
 }  // namespace kaocg
 
 int FaceToImageNumber(int face, int size, int edition) {
-  if (size < 0 || size > 2) return -1;
+  if (size < 0 || size >= kaocg_func::kFaceSizeCount) return -1;
   const bool expansion = kaocg::IsExpansion(edition);
   const auto& ranges = expansion ? kExpansionRanges : kBaseRanges;
   for (const FaceRange& r : ranges) {
     if (face < r.start || face >= r.end) continue;
     int n = face;
     if (expansion && n >= kExpansionShiftFirst && n <= kExpansionShiftLast) n -= kExpansionShift;
-    return r.first[static_cast<std::size_t>(size)] + n - r.start;
+    return FirstImageOf(r, size, expansion) + n - r.start;
   }
   return -1;
 }
@@ -123,7 +135,7 @@ const char16_t* bushou::GetDisplayName() {
 }
 
 int bushou::GetSmallImageNumber() const {
-  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg::kFaceSizeSmall);
+  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg_func::kFaceSmall);
 }
 
 bushou_manager::~bushou_manager() = default;

@@ -14,11 +14,6 @@ namespace kaocg {
 inline constexpr int kFixedSlotFaceZero = 338;    // always shows face 0
 inline constexpr int kFixedSlotFace6026 = 2274;   // always shows face 6026 (expansion only)
 inline constexpr int kFixedFace6026 = 6026;
-inline constexpr int kFaceSizeSmall = 0;
-inline constexpr int kFaceSizeMedium = 1;
-inline constexpr int kFaceSizeLarge = 2;
-inline constexpr int kUserFaceFirst = 1700;  // user slot = face number - 1700
-inline constexpr int kUserFaceLast = 2799;
 inline constexpr int kDisplayNameLength = 12;  // UTF-16 units, terminator included
 }  // namespace kaocg
 

@@ -11,17 +11,10 @@
 #include "platform/Services.h"
 
 namespace kaocg_func {
-namespace {
-
-// The copy step spells the files this way; names match without regard to
-// letter case.
-const char* const kEditableNames[kFaceSizeCount] = {"EDIT_KAO_L.S13", "EDIT_KAO_M.S13", "EDIT_KAO_S.S13"};
-
-}  // namespace
 
 bool PrepareLargeCopy(const std::string& userFolder) {
   const platform::Services& sys = platform::Current();
-  const std::string path = userFolder + "GRP\\" + kEditableNames[0];
+  const std::string path = userFolder + "GRP\\" + CopyStepFileName(kArchiveEditableLarge);
   sys.attributes->SetAttributes(path, platform::kAttrNormal);
   {
     std::unique_ptr<platform::File> file = sys.files->Open(path, platform::kModeReadWrite);
@@ -50,10 +43,11 @@ PrepareResult PrepareEditableArchives(const std::string& userFolder, const std::
                                       const std::function<void()>& step) {
   const platform::Services& sys = platform::Current();
   for (int k = 0; k < kFaceSizeCount; ++k) {
-    const std::string target = userFolder + "GRP\\" + kEditableNames[k];
+    const std::string name = CopyStepFileName(kArchiveEditableLarge + k);
+    const std::string target = userFolder + "GRP\\" + name;
     if (sys.attributes->GetAttributes(target) == platform::kInvalidAttributes) {
       createDirectoryPath(target);
-      if (!sys.files->CopyFile(dataFolder + kEditableNames[k], target, false)) return PrepareResult::kCopyFailed;
+      if (!sys.files->CopyFile(dataFolder + name, target, false)) return PrepareResult::kCopyFailed;
       if (k == 0 && !PrepareLargeCopy(userFolder)) {
         sys.files->DeleteFile(target);
         return PrepareResult::kPrepareFailed;

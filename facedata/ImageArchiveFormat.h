@@ -1,7 +1,8 @@
 // The face image archives: "LINK" containers whose entries are one G1T
 // texture each. This header holds the bytes on disk (header, index and info
-// records), the fixed constants of the six archives of both editions, and
-// the image number ranges that name every picture of every archive.
+// records), the geometry of the three face sizes, the fixed constants of the
+// six archives of both editions, the image number ranges that name every
+// picture of every archive, and the face numbers of the user's own faces.
 //
 // All values on disk are little-endian; they are decoded byte by byte, never
 // by casting file bytes onto these structs.
@@ -51,8 +52,6 @@ inline constexpr uint32_t kLinkEntryGap = 8;          // after every entry but t
 inline constexpr uint32_t kLinkAlignment = 32;
 inline constexpr uint32_t kUserSlotCount = 1100;
 inline constexpr uint32_t kUsedSlotBitmapBytes = (kUserSlotCount + 7) / 8;  // 138
-// The info record field that the first run sets to 240 in the large copy.
-inline constexpr uint16_t kLargeInfoRecordValue = 240;
 
 // Offset 0: the archive header.
 struct LinkHeader {
@@ -116,6 +115,16 @@ constexpr bool FaceGeometryIsConsistent() {
   return true;
 }
 static_assert(FaceGeometryIsConsistent());
+
+// The info records of an archive carry the visible size of its faces; the
+// first run sets both numbers of the large copy's records to the large one.
+inline constexpr uint16_t kLargeInfoRecordValue = static_cast<uint16_t>(kFaceGeometry[kFaceLarge].visibleWidth);
+static_assert(kFaceGeometry[kFaceLarge].visibleWidth == kFaceGeometry[kFaceLarge].visibleHeight);
+
+// The image archive types of a face size: shipped and editable each hold
+// large, medium and small in this order.
+constexpr int ShippedArchiveOfSize(int faceSize) { return kArchiveShippedLarge + (kFaceLarge - faceSize); }
+constexpr int EditableArchiveOfSize(int faceSize) { return kArchiveEditableLarge + (kFaceLarge - faceSize); }
 
 // ---------------------------------------------------------------------------
 // Archive constants
@@ -281,5 +290,41 @@ constexpr int FirstImageNumber(int archiveType, bool expansion) {
   if (archiveType < 0 || archiveType >= kImageArchiveTypeCount) return 0;
   return kImageNumberRanges[expansion ? 1 : 0][static_cast<std::size_t>(archiveType)].first;
 }
+
+// The image numbers of one size of one group of archives, first and last.
+constexpr const ImageNumberRange& ShippedImages(int faceSize, bool expansion) {
+  return kImageNumberRanges[expansion ? 1 : 0][static_cast<std::size_t>(ShippedArchiveOfSize(faceSize))];
+}
+constexpr const ImageNumberRange& EditableImages(int faceSize) {
+  return kImageNumberRanges[0][static_cast<std::size_t>(EditableArchiveOfSize(faceSize))];
+}
+static_assert(ShippedImages(kFaceSmall, false).first == 6218 && ShippedImages(kFaceLarge, true).last == 4901);
+static_assert(EditableImages(kFaceSmall).first == 2203 && EditableImages(kFaceMedium).first == 1102);
+
+constexpr bool EditableRangesAreTheSameInBothEditions() {
+  for (int t = kArchiveEditableLarge; t <= kArchiveEditableSmall; ++t) {
+    const ImageNumberRange& b = kImageNumberRanges[0][static_cast<std::size_t>(t)];
+    const ImageNumberRange& e = kImageNumberRanges[1][static_cast<std::size_t>(t)];
+    if (b.first != e.first || b.last != e.last) return false;
+  }
+  return true;
+}
+static_assert(EditableRangesAreTheSameInBothEditions());
+
+// ---------------------------------------------------------------------------
+// The user's own faces
+
+// Face numbers 1700 to 2799 name the user slots of the editable archives
+// (slot = face number - 1700); the dialogs and the registration offer the
+// first 1000 of them.
+inline constexpr int kFirstUserFace = 1700;
+inline constexpr int kLastUserFace = 2799;
+inline constexpr int kLastRegistrableFace = 2699;
+static_assert(kLastUserFace - kFirstUserFace + 1 == static_cast<int>(kUserSlotCount));
+static_assert(kLastRegistrableFace - kFirstUserFace + 1 == 1000);
+
+// The image number of a user slot's picture of a face size.
+constexpr int UserSlotImageNumber(int slot, int faceSize) { return EditableImages(faceSize).first + slot; }
+static_assert(UserSlotImageNumber(0, kFaceLarge) == 1 && UserSlotImageNumber(1099, kFaceSmall) == 3302);
 
 }  // namespace kaocg_func

@@ -15,24 +15,6 @@
 namespace kaocg_func {
 namespace {
 
-enum class Folder { kData, kUserGrp, kUser };
-
-struct ArchiveFile {
-  const char* name;
-  Folder folder;
-};
-
-constexpr std::array<ArchiveFile, kArchiveTypeCount> kArchiveFiles = {{
-    {"KAO_L.s13", Folder::kData},
-    {"KAO_M.s13", Folder::kData},
-    {"KAO_S.s13", Folder::kData},
-    {"EDIT_KAO_L.s13", Folder::kUserGrp},
-    {"EDIT_KAO_M.s13", Folder::kUserGrp},
-    {"EDIT_KAO_S.s13", Folder::kUserGrp},
-    {"kaoedit.s13", Folder::kUser},
-    {"kaoeditvt.s13", Folder::kUser},
-}};
-
 // The length limit counts characters as the system the files come from
 // does: UTF-16 units, and the terminating NUL.
 bool FitsPathLimit(std::string_view path) {
@@ -127,18 +109,26 @@ std::optional<std::string> BuildArchivePath(int archiveType, std::string_view us
   const ArchiveFile& f = kArchiveFiles[static_cast<std::size_t>(archiveType)];
   std::string path;
   switch (f.folder) {
-    case Folder::kData:
+    case ArchiveFolder::kData:
       path = std::string(dataFolder) + f.name;
       break;
-    case Folder::kUserGrp:
+    case ArchiveFolder::kUserGrp:
       path = std::string(userFolder) + "GRP/" + f.name;
       break;
-    case Folder::kUser:
+    case ArchiveFolder::kUser:
       path = std::string(userFolder) + f.name;
       break;
   }
   if (!FitsPathLimit(path)) return std::nullopt;
   return path;
+}
+
+std::string CopyStepFileName(int archiveType) {
+  if (archiveType < kArchiveEditKaoL || archiveType > kArchiveEditKaoS) return {};
+  std::string out(ArchiveFileName(archiveType));
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
 }
 
 CKaoCGArchive::~CKaoCGArchive() { Detach(); }

@@ -3,6 +3,7 @@
 // eight archive files.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,57 @@ inline constexpr int kArchiveEditKaoS = 5;   // editable small faces
 inline constexpr int kArchiveIdBase = 6;     // "kaoedit.s13", user folder
 inline constexpr int kArchiveIdExpansion = 7;  // "kaoeditvt.s13", user folder
 inline constexpr int kArchiveTypeCount = 8;
+
+// The file of every archive type: its name and the folder it lives in.
+enum class ArchiveFolder {
+  kData,     // the data folder
+  kUserGrp,  // the user folder + "GRP/"
+  kUser,     // the user folder
+};
+struct ArchiveFile {
+  const char* name;
+  ArchiveFolder folder;
+};
+inline constexpr std::array<ArchiveFile, kArchiveTypeCount> kArchiveFiles = {{
+    {"KAO_L.s13", ArchiveFolder::kData},
+    {"KAO_M.s13", ArchiveFolder::kData},
+    {"KAO_S.s13", ArchiveFolder::kData},
+    {"EDIT_KAO_L.s13", ArchiveFolder::kUserGrp},
+    {"EDIT_KAO_M.s13", ArchiveFolder::kUserGrp},
+    {"EDIT_KAO_S.s13", ArchiveFolder::kUserGrp},
+    {"kaoedit.s13", ArchiveFolder::kUser},
+    {"kaoeditvt.s13", ArchiveFolder::kUser},
+}};
+
+constexpr bool ArchiveFilesAreConsistent() {
+  for (int t = 0; t < kArchiveTypeCount; ++t) {
+    const ArchiveFile& f = kArchiveFiles[static_cast<std::size_t>(t)];
+    const ArchiveFolder expected = t <= kArchiveKaoS           ? ArchiveFolder::kData
+                                   : t <= kArchiveEditKaoS     ? ArchiveFolder::kUserGrp
+                                                               : ArchiveFolder::kUser;
+    if (f.folder != expected) return false;
+    // An editable archive is the shipped one's name behind "EDIT_", since the
+    // first run copies the data folder's editable archives by that name.
+    if (t >= kArchiveEditKaoL && t <= kArchiveEditKaoS) {
+      const std::string_view edit(f.name), shipped(kArchiveFiles[static_cast<std::size_t>(t - 3)].name);
+      if (edit.substr(0, 5) != "EDIT_" || edit.substr(5) != shipped) return false;
+    }
+  }
+  return true;
+}
+static_assert(ArchiveFilesAreConsistent());
+
+// The name of an archive type's file; null for a type outside 0 to 7.
+inline const char* ArchiveFileName(int archiveType) {
+  if (archiveType < 0 || archiveType >= kArchiveTypeCount) return nullptr;
+  return kArchiveFiles[static_cast<std::size_t>(archiveType)].name;
+}
+
+// The first run's copy step spells the editable archives in capitals
+// ("EDIT_KAO_L.S13"), both the data folder's source and the user folder's
+// copy; names match without regard to letter case, so these are the same
+// files. Empty for any other archive type.
+std::string CopyStepFileName(int archiveType);
 
 // A composed path, its terminating NUL included, may be at most this long.
 inline constexpr std::size_t kMaxArchivePath = 1024;

@@ -206,11 +206,13 @@ RegistrationResult RegisterImportedFace(int faceNumber, CDIB* large, CDIB* mediu
                                         const std::string& userFolder, const std::string& dataFolder) {
   RegistrationResult result;
   if (faceNumber < kFirstUserFace || faceNumber > kLastRegistrableFace) return result;
-  // Slot f - 1700 of each editable archive: image numbers f - 1699, f - 598
-  // and f + 503.
-  result.large = TransferFaceImage(faceNumber - 1699, userFolder, large, dataFolder, kModeWrite, true);
-  result.medium = TransferFaceImage(faceNumber - 598, userFolder, medium, dataFolder, kModeWrite, true);
-  result.small = TransferFaceImage(faceNumber + 503, userFolder, small, dataFolder, kModeWrite, true);
+  const int slot = faceNumber - kFirstUserFace;
+  result.large =
+      TransferFaceImage(UserSlotImageNumber(slot, kFaceLarge), userFolder, large, dataFolder, kModeWrite, true);
+  result.medium =
+      TransferFaceImage(UserSlotImageNumber(slot, kFaceMedium), userFolder, medium, dataFolder, kModeWrite, true);
+  result.small =
+      TransferFaceImage(UserSlotImageNumber(slot, kFaceSmall), userFolder, small, dataFolder, kModeWrite, true);
   return result;
 }
 

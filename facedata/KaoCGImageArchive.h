@@ -82,14 +82,11 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
 bool TransferFaceImage(int imageNumber, const std::string& userFolder, CDIB* bitmap,
                        const std::string& dataFolder, int mode, bool withHeader);
 
-// The canvases of an imported face: 24-bit, cleared to black, with the cut
-// picture at the top-left corner.
-inline constexpr int kFirstUserFace = 1700;
-inline constexpr int kLastRegistrableFace = 2699;
-
-// Writes the three canvases of an imported face to the slots of face number
-// faceNumber (1700 to 2699) of the three editable archives, large first. The
-// editor does not test the three results; they are returned for the tools.
+// Writes the three canvases of an imported face (24-bit, cleared to black,
+// with the cut picture at the top-left corner) to the slots of face number
+// faceNumber (kFirstUserFace to kLastRegistrableFace) of the three editable
+// archives, large first. The editor does not test the three results; they
+// are returned for the tools.
 struct RegistrationResult {
   bool large = false;
   bool medium = false;

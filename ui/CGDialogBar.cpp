@@ -7,12 +7,13 @@
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "res/templates.h"
 #include "ui/FaceBitmap.h"
 
 namespace {
 // Stored size of a large face.
-constexpr int kLargeFaceSize = 256;
+constexpr int kLargeFaceSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceLarge].textureSide;
 }  // namespace
 
 CCGDialogBar::CCGDialogBar(QWidget* parent) : QWidget(parent) {
@@ -95,7 +96,7 @@ void CCGDialogBar::ShowOfficerFaces(bushou* officer) {
   // message and leaves its picture empty.
   std::array<QPixmap, 3> faces;
   for (int i = 0; i < 3; ++i) {
-    const int size = 2 - i;
+    const int size = kaocg_func::kFaceLarge - i;
     LoadFaceBitmap(FaceToImageNumber(f, size), faces[i]);
   }
   ShowFaces(name, doc ? doc->NameFont() : kaocg_ui::MakeNameFont(), faces);

@@ -7,6 +7,7 @@
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
 #include "ui/CGDialogBar.h"
 #include "ui/ThumbnailList.h"
@@ -121,7 +122,7 @@ void CS13KaoCgEditView::FillOfficerList() {
   setGridSize(QSize(126, 105));
 
   const bool expansion = kaocg::ExpansionInstalled();
-  auto small = [](int face) { return FaceToImageNumber(face, kaocg::kFaceSizeSmall); };
+  auto small = [](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall); };
   for (int i = 0; i < roster->GetCount(); ++i) {
     bushou* b = roster->GetOfficer(i);
     if (!b || IsHiddenSlot(b->GetSlot())) continue;

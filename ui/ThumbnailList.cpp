@@ -10,17 +10,20 @@
 
 namespace kaocg_ui {
 
+using kaocg_func::kFaceSmall;
+
 int ShippedSmallCount(bool expansion) {
-  const ImageNumberRange& r = kShippedImages[expansion ? 1 : 0][0];
+  const kaocg_func::ImageNumberRange& r = kaocg_func::ShippedImages(kFaceSmall, expansion);
   return r.last - r.first + 1;
 }
 
 int ThumbnailIndexOfFace(int face, bool expansion, const std::function<int(int)>& faceToSmallImage) {
-  if (face >= 1700 && face <= 2699) return face - 1700;
+  if (face >= kaocg_func::kFirstUserFace && face <= kaocg_func::kLastRegistrableFace)
+    return face - kaocg_func::kFirstUserFace;
   const int image = faceToSmallImage(face);
   // A face with no picture gives a negative index, which shows nothing.
   if (image < 0) return -1;
-  return kUserThumbnailCount + (image - kShippedImages[expansion ? 1 : 0][0].first);
+  return kUserThumbnailCount + (image - kaocg_func::ShippedImages(kFaceSmall, expansion).first);
 }
 
 QPixmap CThumbnailList::GetImage(int index) const {
@@ -86,7 +89,7 @@ QPixmap MakeThumbnailPlaceholder() {
 using namespace kaocg_ui;
 
 void BuildThumbnails(CThumbnailList& list, bool expansion, const std::function<void()>& step) {
-  const ImageNumberRange& shipped = kShippedImages[expansion ? 1 : 0][0];
+  const kaocg_func::ImageNumberRange& shipped = kaocg_func::ShippedImages(kFaceSmall, expansion);
   const int S = shipped.last - shipped.first + 1;
   list.Create(S + kUserThumbnailCount);
   // Every read below opens one of the same two archives; their names need
@@ -103,11 +106,11 @@ void BuildThumbnails(CThumbnailList& list, bool expansion, const std::function<v
     else
       list.Add(placeholder);
   };
-  const int lastUser = kFirstUserSmallImage + kUserThumbnailCount - 1;
-  for (int i = kFirstUserSmallImage; i <= lastUser; ++i) {
+  const kaocg_func::ImageNumberRange& user = kaocg_func::EditableImages(kFaceSmall);
+  for (int i = user.first; i <= user.last; ++i) {
     addImage(i);
     // Twenty steps over the user slots, one after every 55th picture.
-    if ((i - kFirstUserSmallImage + 1) % 55 == 0 && step) step();
+    if ((i - user.first + 1) % 55 == 0 && step) step();
   }
   if (step) step();
   const int s = S / 16;
@@ -131,8 +134,8 @@ void BuildThumbnails(CThumbnailList& list) {
 }
 
 void ReplaceThumbnail(CThumbnailList& list, int k) {
-  if (k < 0 || k > 999) return;
+  if (k < 0 || k > kaocg_func::kLastRegistrableFace - kaocg_func::kFirstUserFace) return;
   QPixmap bitmap;
-  if (!LoadFaceBitmap(k + kFirstUserSmallImage, bitmap)) bitmap = MakeThumbnailPlaceholder();
+  if (!LoadFaceBitmap(kaocg_func::UserSlotImageNumber(k, kFaceSmall), bitmap)) bitmap = MakeThumbnailPlaceholder();
   list.Replace(k, bitmap);
 }

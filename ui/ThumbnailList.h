@@ -8,23 +8,15 @@
 
 #include <functional>
 
+#include "facedata/ImageArchiveFormat.h"
+
 namespace kaocg_ui {
 
-struct ImageNumberRange {
-  int first;
-  int last;
-};
-
-// First and last shipped image number of each size, small, medium, large,
-// for the base game [0] and the expansion edition [1].
-inline constexpr ImageNumberRange kShippedImages[2][3] = {
-    {{6218, 7673}, {4761, 6216}, {3304, 4759}},
-    {{6502, 8099}, {4903, 6500}, {3304, 4901}},
-};
-
-inline constexpr int kThumbnailSize = 60;
-inline constexpr int kUserThumbnailCount = 1100;  // image numbers 2203 ... 3302
-inline constexpr int kFirstUserSmallImage = 2203;
+// A thumbnail is the visible part of a small face.
+inline constexpr int kThumbnailSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceSmall].visibleWidth;
+static_assert(kThumbnailSize == kaocg_func::kFaceGeometry[kaocg_func::kFaceSmall].visibleHeight);
+// One thumbnail per user slot, whose small pictures come first.
+inline constexpr int kUserThumbnailCount = static_cast<int>(kaocg_func::kUserSlotCount);
 inline constexpr int kThumbnailGrowBy = 50;
 
 // Number of shipped small pictures of an edition.

@@ -280,7 +280,7 @@ int ShippedSlotFaceNumber(int edition, std::uint32_t slot) {
     const int first = FirstImageNumber(kArchiveShippedLarge, edition == 1);
     table.assign(c.entryCount, -1);
     for (int face = 0; face < 10000; ++face) {
-      const int n = FaceToImageNumber(face, kaocg::kFaceSizeLarge, edition) - first;
+      const int n = FaceToImageNumber(face, kFaceLarge, edition) - first;
       if (n >= 0 && static_cast<uint32_t>(n) < c.entryCount && table[static_cast<std::size_t>(n)] < 0)
         table[static_cast<std::size_t>(n)] = face;
     }
@@ -331,12 +331,12 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
   result->environment = "HOME=" + home.string();
   if (!WriteRegistry(result->registryPath, options.edition, result->gameFolder, error)) return false;
 
-  static const char* const kShipped[] = {"KAO_L.s13", "KAO_M.s13", "KAO_S.s13"};
-  static const char* const kEditable[] = {"EDIT_KAO_L.S13", "EDIT_KAO_M.S13", "EDIT_KAO_S.S13"};
+  // The editable archives carry the name the editor's first run copies them by.
   for (int k = 0; k < 3; ++k) {
-    if (!WriteShippedArchive(grp / kShipped[k], options.edition, kArchiveShippedLarge + k, options.shippedFaces,
-                             &result->bytesWritten, error) ||
-        !WriteEditableArchive(grp / kEditable[k], kArchiveEditableLarge + k, &result->bytesWritten, error)) {
+    if (!WriteShippedArchive(grp / ArchiveFileName(kArchiveShippedLarge + k), options.edition,
+                             kArchiveShippedLarge + k, options.shippedFaces, &result->bytesWritten, error) ||
+        !WriteEditableArchive(grp / CopyStepFileName(kArchiveEditableLarge + k), kArchiveEditableLarge + k,
+                              &result->bytesWritten, error)) {
       return false;
     }
   }

@@ -15,11 +15,14 @@ namespace {
 
 using namespace kaocg_func;
 
-const char* const kArchiveNames[kImageArchiveTypeCount] = {
-    "KAO_L.s13 (shipped large faces)",  "KAO_M.s13 (shipped medium faces)",
-    "KAO_S.s13 (shipped small faces)",  "EDIT_KAO_L.s13 (editable large faces)",
-    "EDIT_KAO_M.s13 (editable medium faces)", "EDIT_KAO_S.s13 (editable small faces)",
+const char* const kArchiveRoles[kImageArchiveTypeCount] = {
+    "shipped large faces",  "shipped medium faces",  "shipped small faces",
+    "editable large faces", "editable medium faces", "editable small faces",
 };
+
+std::string ArchiveDescription(int archiveType) {
+  return std::string(ArchiveFileName(archiveType)) + " (" + kArchiveRoles[archiveType] + ")";
+}
 
 int ArchiveInfo(const Args& args) {
   if (args.size() != 1) return Fail("usage: kaocgtool archive info FILE");
@@ -75,7 +78,7 @@ int ArchiveInfo(const Args& args) {
   }
   const ArchiveMatch& m = matches[0];
   const ArchiveConstants& c = *FindArchiveConstants(m.archiveType, m.expansion);
-  std::printf("archive            type %d, %s\n", m.archiveType, kArchiveNames[m.archiveType]);
+  std::printf("archive            type %d, %s\n", m.archiveType, ArchiveDescription(m.archiveType).c_str());
   std::printf("edition            %s\n", matches.size() > 1 ? "both" : m.expansion ? "expansion" : "base game");
   const uint64_t expected = ArchiveFileLength(c);
   std::printf("expected size      %llu%s\n", static_cast<unsigned long long>(expected),

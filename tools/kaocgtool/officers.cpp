@@ -8,6 +8,7 @@
 
 #include "app/startup/Environment.h"
 #include "facedata/Bushou.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "res/strings.h"
 #include "tools/kaocgtool/Command.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
@@ -67,7 +68,7 @@ int Set(const Args& argsIn) {
     if (slot == kaocg::kFixedSlotFaceZero || slot == kaocg::kFixedSlotFace6026)
       return Fail("the officer in slot " + args[i] + " always keeps face " +
                   std::to_string(bySlot[slot]->GetDefaultFace()));
-    for (int size = kaocg::kFaceSizeSmall; size <= kaocg::kFaceSizeLarge; ++size)
+    for (int size = kaocg_func::kFaceSmall; size <= kaocg_func::kFaceLarge; ++size)
       if (FaceToImageNumber(face, size) < 0)
         return Fail("the face number " + args[i + 1] + " has no picture");
     changes[slot] = face;
