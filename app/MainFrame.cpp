@@ -13,11 +13,10 @@
 
 #include <algorithm>
 
-#include "app/DialogTemplate.h"
-#include "app/S13KaoCgEditApp.h"
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/CGDialogBar.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 
@@ -61,7 +60,7 @@ QString ComposeMainTitle(bool modified) {
   return t;
 }
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
+CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QString::fromUtf8(kaocg::kMainWindowTitle));
   setWindowIcon(QApplication::windowIcon());
 
@@ -102,7 +101,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   qApp->installEventFilter(this);
 
   // The preview bar, docked on the left.
-  m_previewBar = new CCGDialogBar();
+  m_previewBar = new CCGDialogBar(preview);
   m_previewDock = new QDockWidget(this);
   m_previewDock->setObjectName(QStringLiteral("208"));
   m_previewDock->setWidget(m_previewBar);
@@ -117,8 +116,6 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   const int nch = kaocg_ui::NonClientHeight(kFrameStyle);
   setMinimumSize(400 - ncw, 600 - nch);
   resize(800 - ncw, 600 - nch);
-
-  if (CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance()) app->SetMainWindow(this);
 }
 
 CMainFrame::~CMainFrame() {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/startup/Environment.h"
+#include "ui/ViewServices.h"
 
 class QAction;
 class QLabel;
@@ -41,7 +42,8 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit CMainFrame(QWidget* parent = nullptr);
+  // preview: what the preview bar reads the faces with.
+  explicit CMainFrame(const kaocg_ui::ViewServices& preview = {}, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
   void SetActiveDocument(IMainFrameDocument* doc) { m_document = doc; }

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-#include "app/S13KaoCgEditApp.h"
 
 namespace {
 
@@ -23,12 +22,6 @@ static_assert(std::size(kButtonSets) == 4);
 
 constexpr int kButtonIds[5] = {res::IDC_MSG_BTN1, res::IDC_MSG_BTN2, res::IDC_MSG_BTN3,
                                res::IDC_MSG_BTN4, res::IDC_MSG_BTN5};
-
-QWidget* DefaultOwner(QWidget* parent) {
-  if (parent) return parent;
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  return app ? app->MainWindow() : nullptr;
-}
 
 }  // namespace
 
@@ -75,7 +68,7 @@ QSize MeasureDeviceText(const QString& text) {
 }
 
 CMessageDlg::CMessageDlg(int buttonSet, const QString& text, bool showBox, QWidget* parent)
-    : CGameDlg(DefaultOwner(parent), kaocg_ui::kStyleCaption),
+    : CGameDlg(parent, kaocg_ui::kStyleCaption),
       m_buttonSet(buttonSet),
       m_text(text),
       m_showBox(showBox ? 1 : 0) {

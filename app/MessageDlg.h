@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "app/GameDlg.h"
+#include "ui/GameDlg.h"
 
 // Result codes and captions of one button set.
 struct MessageButtonSet {
@@ -46,7 +46,8 @@ class CMessageDlg : public CGameDlg {
   Q_OBJECT
 
  public:
-  // No parent: the application's main window becomes the owner.
+  // parent: the owner, the application's main window for the editor's own
+  // questions (the application's IMessageBoxes passes it).
   CMessageDlg(int buttonSet, const QString& text, bool showBox, QWidget* parent = nullptr);
 
   int ButtonSet() const { return m_buttonSet; }

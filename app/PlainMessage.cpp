@@ -2,9 +2,8 @@
 
 #include <QMessageBox>
 
-#include "app/DialogTemplate.h"
-#include "app/S13KaoCgEditApp.h"
 #include "res/strings.h"
+#include "ui/DialogTemplate.h"
 
 namespace kaocg_ui {
 namespace {
@@ -16,14 +15,12 @@ std::function<void(const QString&)>& Handler() {
 
 }  // namespace
 
-void ShowPlainMessage(const QString& text) {
+void ShowPlainMessage(const QString& text, QWidget* owner) {
   if (Handler()) {
     Handler()(text);
     return;
   }
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  QMessageBox box(QMessageBox::NoIcon, LoadQString(res::IDS_APP_TITLE), text, QMessageBox::Ok,
-                  app ? app->MainWindow() : nullptr);
+  QMessageBox box(QMessageBox::NoIcon, LoadQString(res::IDS_APP_TITLE), text, QMessageBox::Ok, owner);
   box.exec();
 }
 

@@ -6,9 +6,12 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace kaocg_ui {
 
-void ShowPlainMessage(const QString& text);
+// owner: the main window once there is one.
+void ShowPlainMessage(const QString& text, QWidget* owner = nullptr);
 
 // Replaces how plain messages are shown (the tests record them instead of
 // waiting for a click); an empty handler restores the message box.

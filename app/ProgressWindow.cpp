@@ -8,9 +8,8 @@
 #include <QProgressBar>
 #include <QWidget>
 
-#include "app/DialogTemplate.h"
 #include "app/S13KaoCgEditApp.h"
-#include "app/S13KaoCgEditDoc.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 
@@ -35,10 +34,7 @@ class CProgressWnd : public QWidget {
 
   // What the window does for its (second) initialisation: takes the list
   // font of the document for itself and all its children.
-  void InitFonts() {
-    CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-    CS13KaoCgEditDoc* doc = app ? app->CurrentDocument() : nullptr;
-    const QFont f = doc ? doc->ListFont() : kaocg_ui::MakeListFont();
+  void InitFonts(const QFont& f) {
     setFont(f);
     for (QWidget* w : findChildren<QWidget*>()) w->setFont(f);
   }
@@ -71,7 +67,7 @@ void Paint(QWidget* w) {
 
 }  // namespace
 
-QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range) {
+QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range, const QFont& font) {
   if (g_open) {
     if (g_open->isMinimized()) g_open->showNormal();
     g_open->raise();
@@ -79,7 +75,7 @@ QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range) {
     return g_open;
   }
   auto* w = new CProgressWnd(parent);
-  w->InitFonts();
+  w->InitFonts(font);
   w->Text()->setText(text);
   w->Bar()->setRange(0, range);
   w->Bar()->setValue(0);

@@ -3,16 +3,21 @@
 // by its steps, never by an event loop of its own.
 #pragma once
 
+#include <QFont>
 #include <QString>
+
+#include "ui/DialogTemplate.h"
 
 class QWidget;
 class QLabel;
 class QProgressBar;
 class CS13KaoCgEditApp;
 
-// Opens the progress window, or returns the open one unchanged (its text
-// and range stay). Returns null when it cannot be made.
-QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range);
+// Opens the progress window in the given font (the document's list font),
+// or returns the open one unchanged (its text and range stay). Returns null
+// when it cannot be made.
+QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range,
+                              const QFont& font = kaocg_ui::MakeListFont());
 
 // Advances the application's progress window by one and repaints it at once.
 void StepProgressWindow(CS13KaoCgEditApp& app);

@@ -10,17 +10,16 @@
 #include <QTimer>
 
 #include "app/MainFrame.h"
-#include "app/PlainMessage.h"
 #include "app/S13KaoCgEditDoc.h"
 #include "app/startup/Environment.h"
 #include "app/startup/Startup.h"
-#include "facedata/Installation.h"
+#include "facedata/FaceStore.h"
 #include "platform/Mutex.h"
+#include "ui/CGDialogBar.h"
 #include "ui/S13KaoCgEditView.h"
+#include "ui/ThumbnailList.h"
 
 namespace {
-
-CS13KaoCgEditApp* g_app = nullptr;
 
 // One line each way: the question carries the title, the answer is "1" when
 // this editor's main window has exactly that title (it then comes forward)
@@ -72,16 +71,13 @@ bool CEditorWindowFinder::ActivateWindowByTitle(std::string_view title) {
   return !failed && answer.startsWith('1');
 }
 
-CS13KaoCgEditApp::CS13KaoCgEditApp() { g_app = this; }
+CS13KaoCgEditApp::CS13KaoCgEditApp() : m_game(m_messages), m_progress(*this) {}
 
 CS13KaoCgEditApp::~CS13KaoCgEditApp() {
   // The windows go before the document, as the framework closes them.
   m_frame.reset();
   m_document.reset();
-  if (g_app == this) g_app = nullptr;
 }
-
-CS13KaoCgEditApp* CS13KaoCgEditApp::Instance() { return g_app; }
 
 bool CS13KaoCgEditApp::ListenForSecondStarts() {
   if (m_server) return true;
@@ -116,17 +112,30 @@ bool CS13KaoCgEditApp::ListenForSecondStarts() {
   return true;
 }
 
-void CS13KaoCgEditApp::CreateDocumentFrameAndView() {
-  // The single-document order: the document (it makes itself current), then
-  // the frame, then the view.
-  m_document = std::make_unique<CS13KaoCgEditDoc>();
-  m_frame = std::make_unique<CMainFrame>();
-  auto* view = new CS13KaoCgEditView(m_frame.get());
+void CS13KaoCgEditApp::SetMainWindow(QWidget* w) {
+  m_mainWindow = w;
+  m_messages.SetOwner(w);
+}
+
+void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& installation,
+                                                  std::unique_ptr<kaocg_func::IFaceStore> faces) {
+  kaocg_ui::CThumbnailList& thumbnails = kaocg_ui::GetThumbnailList();
+  m_faces = faces ? std::move(faces) : std::make_unique<kaocg_func::CArchiveFaceStore>(installation);
+  // The single-document order: the document, then the frame, then the view.
+  m_document = std::make_unique<CS13KaoCgEditDoc>(
+      installation, DocumentServices{&m_messages, &m_progress, m_faces.get(), &thumbnails});
+  const kaocg_ui::ViewServices services{m_document.get(), m_faces.get(), &thumbnails,
+                                        &m_messages,      &m_game,        &m_progress};
+  m_frame = std::make_unique<CMainFrame>(services);
+  SetMainWindow(m_frame.get());
+  auto* view = new CS13KaoCgEditView(services, m_frame.get());
+  m_listView = view;
   m_frame->setCentralWidget(view);
   m_frame->SetActiveDocument(m_document.get());
-  view->SetDocument(m_document.get());
-  view->SetFrame(m_frame.get());
   m_frame->SetCommandHandler([view](int id) { view->OnCommand(id); });
+  connect(view, &CS13KaoCgEditView::previewRequested, m_frame->PreviewBar(), &CCGDialogBar::ShowOfficerFaces);
+  connect(view, &CS13KaoCgEditView::titleAndMenuRefreshRequested, m_frame.get(), &CMainFrame::RefreshTitleAndMenu);
+  connect(m_document.get(), &CS13KaoCgEditDoc::rosterLoaded, view, &CS13KaoCgEditView::FillOfficerList);
   view->OnInitialUpdate();
 }
 
@@ -136,18 +145,15 @@ class CStartupHost : public kaocg::IStartupHost {
   explicit CStartupHost(CS13KaoCgEditApp& app) : m_app(app) {}
 
   void ShowMessage(std::string_view text) override {
-    kaocg_ui::ShowPlainMessage(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
+    m_app.Messages().ShowPlain(QString::fromUtf8(text.data(), static_cast<int>(text.size())));
   }
   void InitCommonControls(unsigned) override {}
   bool InitFramework() override { return QApplication::instance() != nullptr; }
   bool InitComponents() override { return true; }
   void EnableControlContainer() override {}
   bool CreateDocumentTemplate() override { return true; }
-  bool ProcessCommandLine() override {
-    const kaocg::Installation& inst = kaocg::CurrentInstallation();
-    m_app.SetEnvironment(inst.edition, QString::fromStdString(inst.dataFolder),
-                         QString::fromStdString(inst.userFolder));
-    m_app.CreateDocumentFrameAndView();
+  bool ProcessCommandLine(const kaocg::Installation& installation) override {
+    m_app.CreateDocumentFrameAndView(installation);
     m_app.ListenForSecondStarts();
     return true;
   }

@@ -1,7 +1,8 @@
-// CS13KaoCgEditApp: the editor's one process-wide application object. It
-// runs the start-up sequence with the window system's side of it, and holds
-// what every part of the editor asks for: the installed edition, the two
-// folders, the current document, the list view and the open progress window.
+// CS13KaoCgEditApp: the editor's one application object. It runs the
+// start-up sequence with the window system's side of it, makes the document,
+// the frame and the view on the installation that start-up located, and
+// hands each of them what it uses; it holds the open progress window. No
+// window asks it for anything.
 #pragma once
 
 #include <QObject>
@@ -12,12 +13,15 @@
 #include <memory>
 #include <string_view>
 
+#include "app/EditorServices.h"
+#include "facedata/FaceStore.h"
+#include "facedata/Installation.h"
 #include "platform/Display.h"
 #include "platform/WindowFinder.h"
+#include "ui/S13KaoCgEditView.h"
 
 class QLocalServer;
 class CS13KaoCgEditDoc;
-class CS13KaoCgEditView;
 class CMainFrame;
 
 namespace kaocg {
@@ -54,56 +58,49 @@ class CS13KaoCgEditApp : public QObject {
   CS13KaoCgEditApp();
   ~CS13KaoCgEditApp() override;
 
-  // The application object, or null before it is made.
-  static CS13KaoCgEditApp* Instance();
-
   // The start-up sequence with the given display and window finder (the Qt
   // ones by default). True: enter the event loop.
   bool InitInstance();
   bool InitInstance(platform::IDisplay& display, platform::IWindowFinder& windows);
 
-  int InstalledEdition() const { return m_installedEdition; }
-  bool IsExpansion() const { return m_installedEdition == 1; }
-  const QString& DataFolder() const { return m_dataFolder; }
-  const QString& UserFolder() const { return m_userFolder; }
-
-  void SetEnvironment(int edition, const QString& dataFolder, const QString& userFolder) {
-    m_installedEdition = edition;
-    m_dataFolder = dataFolder;
-    m_userFolder = userFolder;
-  }
-
-  CS13KaoCgEditDoc* CurrentDocument() const { return m_currentDocument; }
-  void SetCurrentDocument(CS13KaoCgEditDoc* doc) { m_currentDocument = doc; }
+  CS13KaoCgEditDoc* CurrentDocument() const { return m_document.get(); }
   CS13KaoCgEditView* ListView() const { return m_listView; }
-  void SetListView(CS13KaoCgEditView* view) { m_listView = view; }
 
   QWidget* ProgressWindow() const { return m_progressWindow; }
   void SetProgressWindow(QWidget* w) { m_progressWindow = w; }
 
   QWidget* MainWindow() const { return m_mainWindow; }
-  void SetMainWindow(QWidget* w) { m_mainWindow = w; }
+  // The window a second start brings forward and the messages' owner; the
+  // frame made by CreateDocumentFrameAndView, or another one (the tests).
+  void SetMainWindow(QWidget* w);
   CMainFrame* Frame() const { return m_frame.get(); }
+
+  // The message boxes every part of the editor shows, owned by the main
+  // window once it exists.
+  CMessageBoxes& Messages() { return m_messages; }
 
   // Answers a second start's question over the local socket (made once the
   // editor mutex is held).
   bool ListenForSecondStarts();
 
   // The single-document order of start-up: the document, the frame, the
-  // view, tied together.
-  void CreateDocumentFrameAndView();
+  // view, all working on the installation and tied together here, the one
+  // place that knows them all.
+  // faces: the stored pictures to show; the installation's face archives
+  // when none is given.
+  void CreateDocumentFrameAndView(const kaocg::Installation& installation,
+                                  std::unique_ptr<kaocg_func::IFaceStore> faces = nullptr);
 
  private:
-
-  int m_installedEdition = -1;
-  CS13KaoCgEditDoc* m_currentDocument = nullptr;
-  CS13KaoCgEditView* m_listView = nullptr;
+  CMessageBoxes m_messages;
+  CGameCheck m_game;
+  CAppProgress m_progress;
   QPointer<QWidget> m_progressWindow;
-  QString m_dataFolder;
-  QString m_userFolder;
   QPointer<QWidget> m_mainWindow;
+  QPointer<CS13KaoCgEditView> m_listView;
 
   std::unique_ptr<kaocg::StartupState> m_state;
+  std::unique_ptr<kaocg_func::IFaceStore> m_faces;
   std::unique_ptr<CS13KaoCgEditDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
   QLocalServer* m_server = nullptr;

@@ -1,33 +1,34 @@
 #include "app/S13KaoCgEditDoc.h"
 
 #include <clocale>
+#include <iterator>
 #include <new>
 
-#include "app/DialogTemplate.h"
-#include "app/MessageDlg.h"
-#include "app/PlainMessage.h"
-#include "app/ProgressWindow.h"
-#include "app/S13KaoCgEditApp.h"
 #include "app/startup/Environment.h"
 #include "facedata/Bushou.h"
 #include "facedata/EditableArchives.h"
-#include "facedata/Installation.h"
 #include "res/strings.h"
-#include "ui/S13KaoCgEditView.h"
+#include "ui/DialogTemplate.h"
 #include "ui/ThumbnailList.h"
 
-CS13KaoCgEditDoc::CS13KaoCgEditDoc()
-    : m_listFont(kaocg_ui::MakeListFont()), m_nameFont(kaocg_ui::MakeNameFont()) {
-  if (CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance()) app->SetCurrentDocument(this);
+namespace {
+
+// The settings store's value of each guide.
+constexpr const char* kGuideSettings[] = {kaocg::kGuideMessage0, kaocg::kGuideMessage1};
+
+}  // namespace
+
+CS13KaoCgEditDoc::CS13KaoCgEditDoc(kaocg::Installation installation, const DocumentServices& services)
+    : m_installation(std::move(installation)),
+      m_services(services),
+      m_listFont(kaocg_ui::MakeListFont()),
+      m_nameFont(kaocg_ui::MakeNameFont()) {
   // The Japanese locale of a Windows build; here the user's UTF-8 one, since
   // every text of the editor is UTF-8 or UTF-16 already.
   std::setlocale(LC_ALL, "");
 }
 
-CS13KaoCgEditDoc::~CS13KaoCgEditDoc() {
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  if (app && app->CurrentDocument() == this) app->SetCurrentDocument(nullptr);
-}
+CS13KaoCgEditDoc::~CS13KaoCgEditDoc() = default;
 
 void CS13KaoCgEditDoc::AdoptRoster(std::unique_ptr<bushou_manager> roster) {
   m_roster = std::move(roster);
@@ -39,48 +40,54 @@ bool CS13KaoCgEditDoc::DiffersFromDefault() const {
 }
 
 bool CS13KaoCgEditDoc::LoadDocument() {
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  if (!app) return false;
-  auto step = [app] { StepProgressWindow(*app); };
-  app->SetProgressWindow(CreateProgressWindow(app->MainWindow(),
-                                              kaocg_ui::LoadQString(res::IDS_LOADING), 43));
+  kaocg_ui::IProgress* progress = m_services.progress;
+  kaocg_ui::IMessageBoxes* messages = m_services.messages;
+  if (!progress || !messages || !m_services.faces || !m_services.thumbnails) return false;
+  auto step = [progress] { progress->Step(); };
+  progress->Open(kaocg_ui::LoadQString(res::IDS_LOADING), 43);
   step();
 
-  const kaocg::Installation& inst = kaocg::CurrentInstallation();
   const kaocg_func::PrepareResult prepared = kaocg_func::PrepareEditableArchives(
-      inst.userFolder, inst.dataFolder,
+      m_installation.userFolder, m_installation.dataFolder,
       [](std::string_view path) { return kaocg::CreateDirectoryPath(path); }, step);
   if (prepared != kaocg_func::PrepareResult::kOk) {
     // The progress window stays until the program ends.
-    kaocg_ui::ShowPlainMessage(kaocg_ui::LoadQString(res::IDS_FACE_DATA_MISSING));
+    messages->ShowPlain(kaocg_ui::LoadQString(res::IDS_FACE_DATA_MISSING));
     return false;
   }
 
   m_roster.reset(new (std::nothrow) bushou_manager());
   if (!m_roster) {
-    kaocg_ui::ShowPlainMessage(QString::fromUtf8(kRosterCreateError));
+    messages->ShowPlain(QString::fromUtf8(kRosterCreateError));
     return false;
   }
-  m_roster->Init();
+  m_roster->Init(m_installation.edition);
   // A missing or unreadable ID archive leaves the default faces, unreported.
-  m_roster->LoadFaces(inst.userFolder);
+  m_roster->LoadFaces(m_installation.userFolder);
   step();
 
-  BuildThumbnails(kaocg_ui::GetThumbnailList());
-  if (CS13KaoCgEditView* view = app->ListView()) view->FillOfficerList();
-  CloseProgressWindow(*app);
+  BuildThumbnails(*m_services.thumbnails, *m_services.faces, *messages, kaocg::IsExpansion(m_installation.edition),
+                  step);
+  emit rosterLoaded();
+  progress->Close();
   return true;
 }
 
 bool CS13KaoCgEditDoc::SaveDocument() {
-  if (m_roster && m_roster->SaveFaces(kaocg::CurrentInstallation().userFolder)) {
-    CMessageDlg dlg(0, kaocg_ui::LoadQString(res::IDS_SAVE_DONE), false);
-    dlg.DoModal();
-    return true;
-  }
-  CMessageDlg dlg(0, kaocg_ui::LoadQString(res::IDS_SAVE_FAILED), false);
-  dlg.DoModal();
-  return false;
+  const bool saved = m_roster && m_roster->SaveFaces(m_installation.userFolder);
+  if (m_services.messages)
+    m_services.messages->Ask(0, kaocg_ui::LoadQString(saved ? res::IDS_SAVE_DONE : res::IDS_SAVE_FAILED));
+  return saved;
+}
+
+std::uint32_t CS13KaoCgEditDoc::ReadGuideSetting(int guide) {
+  if (guide < 0 || guide >= static_cast<int>(std::size(kGuideSettings))) return 0;
+  return kaocg::ReadSetting(kGuideSettings[guide]);
+}
+
+void CS13KaoCgEditDoc::WriteGuideSetting(int guide, std::uint32_t value) {
+  if (guide < 0 || guide >= static_cast<int>(std::size(kGuideSettings))) return;
+  kaocg::WriteSetting(kGuideSettings[guide], value);
 }
 
 bool CS13KaoCgEditDoc::CanCloseFrame() {
@@ -88,11 +95,12 @@ bool CS13KaoCgEditDoc::CanCloseFrame() {
   int text = res::IDS_CLOSE_GAME_RUNNING;
   if (platform::MutexHandle game = kaocg::CreateGlobalMutex(kaocg::kGameMutexName))
     text = res::IDS_CLOSE_UNSAVED;  // closed again here: the game may start later
-  CMessageDlg dlg(1, kaocg_ui::LoadQString(text), false);
-  return dlg.DoModal() != 2;
+  // Unsaved assignments are never dropped without asking.
+  if (!m_services.messages) return false;
+  return m_services.messages->Ask(1, kaocg_ui::LoadQString(text)) != 2;
 }
 
 void CS13KaoCgEditDoc::OnCloseDocument() {
-  kaocg_ui::GetThumbnailList().Destroy();
+  if (m_services.thumbnails) m_services.thumbnails->Destroy();
   m_fontsReleased = true;
 }

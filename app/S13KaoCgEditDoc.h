@@ -2,6 +2,10 @@
 // roster and the two fonts that the windows share, loads all face data at
 // start-up (with the first-run copies of the editable archives), saves the
 // assignments and decides whether the editor may close with unsaved changes.
+// It works on the installation and the services it is made with; the
+// frame asks it through IMainFrameDocument, the windows through
+// kaocg_ui::IViewDocument, and it tells the list of a finished load by its
+// signal.
 #pragma once
 
 #include <QFont>
@@ -10,29 +14,45 @@
 #include <memory>
 
 #include "app/MainFrame.h"
+#include "facedata/Installation.h"
+#include "ui/ViewServices.h"
 
 class bushou_manager;
 
-class CS13KaoCgEditDoc : public QObject, public IMainFrameDocument {
+// What the document uses besides its installation.
+struct DocumentServices {
+  kaocg_ui::IMessageBoxes* messages = nullptr;
+  kaocg_ui::IProgress* progress = nullptr;
+  kaocg_func::IFaceStore* faces = nullptr;
+  kaocg_ui::CThumbnailList* thumbnails = nullptr;
+};
+
+class CS13KaoCgEditDoc : public QObject, public IMainFrameDocument, public kaocg_ui::IViewDocument {
   Q_OBJECT
 
  public:
-  CS13KaoCgEditDoc();
+  CS13KaoCgEditDoc(kaocg::Installation installation, const DocumentServices& services);
   ~CS13KaoCgEditDoc() override;
 
-  const QFont& ListFont() const { return m_listFont; }
-  const QFont& NameFont() const { return m_nameFont; }
+  const kaocg::Installation& Installation() const { return m_installation; }
   bool FontsReleased() const { return m_fontsReleased; }
 
-  bushou_manager* Roster() const { return m_roster.get(); }
   // Gives the document a roster loaded elsewhere (the tests).
   void AdoptRoster(std::unique_ptr<bushou_manager> roster);
 
   // The start-up load under the progress window (43 steps); false ends the
   // program, after its message.
   bool LoadDocument();
-  // Writes the assignments and tells the user how it went.
-  bool SaveDocument();
+
+  // IViewDocument
+  bushou_manager* Roster() const override { return m_roster.get(); }
+  const QFont& ListFont() const override { return m_listFont; }
+  const QFont& NameFont() const override { return m_nameFont; }
+  bool SaveDocument() override;
+  int LastCategoryPosition() const override { return m_lastCategoryPosition; }
+  void SetLastCategoryPosition(int position) override { m_lastCategoryPosition = position; }
+  std::uint32_t ReadGuideSetting(int guide) override;
+  void WriteGuideSetting(int guide, std::uint32_t value) override;
 
   // IMainFrameDocument
   bool HasRoster() const override { return m_roster != nullptr; }
@@ -41,13 +61,18 @@ class CS13KaoCgEditDoc : public QObject, public IMainFrameDocument {
   bool CanCloseFrame() override;
   void OnCloseDocument() override;
 
-  int lastCategoryPosition = 0;
+ signals:
+  // The load has made the roster and the thumbnails: the list fills now.
+  void rosterLoaded();
 
  private:
+  kaocg::Installation m_installation;
+  DocumentServices m_services;
   std::unique_ptr<bushou_manager> m_roster;
   QFont m_listFont;
   QFont m_nameFont;
   bool m_fontsReleased = false;
+  int m_lastCategoryPosition = 0;
 };
 
 // Shown when the roster cannot be made; it has no string id.

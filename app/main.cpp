@@ -1,7 +1,7 @@
 // S13KaoCgEdit: the face portrait editor.
 #include <QApplication>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 #include "app/S13KaoCgEditApp.h"
 
 int main(int argc, char** argv) {

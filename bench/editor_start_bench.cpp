@@ -14,11 +14,13 @@
 #include <memory>
 #include <string>
 
-#include "app/DialogTemplate.h"
+#include "app/EditorServices.h"
 #include "app/PlainMessage.h"
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
+#include "facedata/FaceStore.h"
 #include "facedata/Installation.h"
+#include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
 
@@ -99,13 +101,17 @@ void BM_ThumbnailBuild(benchmark::State& state) {
   TheQt();
   if (!TheDemo().ok) return state.SkipWithError("demo-install failed");
   // The installation of a second start, without windows.
+  kaocg::Installation installation;
   {
     CS13KaoCgEditApp app;
     if (!app.InitInstance()) return state.SkipWithError("the editor did not start");
+    installation = app.CurrentDocument()->Installation();
   }
   kaocg_ui::GetThumbnailList().Destroy();
+  kaocg_func::CArchiveFaceStore faces(installation);
+  CMessageBoxes messages;
   for (auto _ : state) {
-    BuildThumbnails(kaocg_ui::GetThumbnailList(), true, {});
+    BuildThumbnails(kaocg_ui::GetThumbnailList(), faces, messages, true, {});
     state.PauseTiming();
     if (kaocg_ui::GetThumbnailList().GetImageCount() != 2699) state.SkipWithError("short list");
     kaocg_ui::GetThumbnailList().Destroy();

@@ -40,12 +40,12 @@ class Installation {
                                                   static_cast<std::streamsize>(prefix.size()));
       fs::resize_file(path, ArchiveFileLength(c));
     }
-    kaocg::SetCurrentInstallation({kaocg::kEditionExpansion, data_, user_});
+    installation_ = {kaocg::kEditionExpansion, data_, user_};
     for (int s = 0; s < kFaceSizeCount; ++s) {
       const int side = kFaceGeometry[static_cast<std::size_t>(s)].textureSide;
       canvas_[s].Create(side, side, nullptr, 24);
       canvas_[s].Fill(0x00336699);
-      TransferFaceImage(Number(s), user_, &canvas_[s], data_, kModeWrite, true);
+      TransferFaceImage(installation_, Number(s), &canvas_[s], kModeWrite, true);
     }
   }
   ~Installation() {
@@ -59,6 +59,7 @@ class Installation {
   static int Number(int faceSize) { return UserSlotImageNumber(0, faceSize); }
 
   std::string user_, data_;
+  kaocg::Installation installation_;
   CDIB canvas_[kFaceSizeCount];
 
  private:
@@ -75,7 +76,7 @@ void BM_ReadFace(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
     CDIB picture;
-    if (!TransferFaceImage(Installation::Number(size), inst.user_, &picture, inst.data_, kModeRead, true))
+    if (!TransferFaceImage(inst.installation_, Installation::Number(size), &picture, kModeRead, true))
       state.SkipWithError("read failed");
     benchmark::DoNotOptimize(picture.GetBits());
   }
@@ -88,7 +89,7 @@ void BM_WriteFace(benchmark::State& state) {
   Installation& inst = Shared();
   const int size = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    if (!TransferFaceImage(Installation::Number(size), inst.user_, &inst.canvas_[size], inst.data_, kModeWrite, true))
+    if (!TransferFaceImage(inst.installation_, Installation::Number(size), &inst.canvas_[size], kModeWrite, true))
       state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

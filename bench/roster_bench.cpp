@@ -9,7 +9,6 @@
 
 #include "app/startup/Environment.h"
 #include "facedata/Bushou.h"
-#include "facedata/Installation.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
 
@@ -26,13 +25,13 @@ struct Folder {
 
 void BM_RosterLoad(benchmark::State& state) {
   Folder folder;
-  kaocg::SetCurrentInstallation({static_cast<int>(state.range(0)), "", folder.path});
+  const int edition = static_cast<int>(state.range(0));
   bushou_manager roster;
-  roster.Init();
+  roster.Init(edition);
   roster.SaveFaces(folder.path);
   for (auto _ : state) {
     bushou_manager r;
-    r.Init();
+    r.Init(edition);
     benchmark::DoNotOptimize(r.LoadFaces(folder.path));
   }
 }
@@ -40,9 +39,8 @@ BENCHMARK(BM_RosterLoad)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_RosterSave(benchmark::State& state) {
   Folder folder;
-  kaocg::SetCurrentInstallation({static_cast<int>(state.range(0)), "", folder.path});
   bushou_manager roster;
-  roster.Init();
+  roster.Init(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(roster.SaveFaces(folder.path));
 }
 BENCHMARK(BM_RosterSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -71,8 +71,6 @@ constexpr FixedExtras kExpansionExtras = {1350, 11, 6095};
 
 constexpr char16_t kChangedMark[] = u"(変更)";
 
-kaocg::OfficerTableView Table() { return kaocg::OfficerTableOf(kaocg::CurrentInstallation().edition); }
-
 // The face saved for an officer: the two fixed slots always carry theirs.
 int FixedFaceOr(int slot, int face) {
   if (slot == kaocg::kFixedSlotFaceZero) return 0;
@@ -104,9 +102,7 @@ int FaceToImageNumber(int face, int size, int edition) {
   return -1;
 }
 
-int FaceToImageNumber(int face, int size) {
-  return FaceToImageNumber(face, size, kaocg::CurrentInstallation().edition);
-}
+kaocg::OfficerTableView bushou::Table() const { return kaocg::OfficerTableOf(edition_); }
 
 bool bushou::IsValid() const {
   return index_ >= 0 && static_cast<std::size_t>(index_) < Table().count;
@@ -135,18 +131,20 @@ const char16_t* bushou::GetDisplayName() {
 }
 
 int bushou::GetSmallImageNumber() const {
-  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg_func::kFaceSmall);
+  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg_func::kFaceSmall, edition_);
 }
 
 bushou_manager::~bushou_manager() = default;
 
-bool bushou_manager::Init() {
+bool bushou_manager::Init(int edition) {
+  edition_ = edition;
   officers_.clear();
-  const std::size_t count = Table().count;
+  const std::size_t count = kaocg::OfficerTableOf(edition_).count;
   storage_ = std::make_unique<bushou[]>(count);
   officers_.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     bushou& b = storage_[i];
+    b = bushou(edition_);
     officers_[i] = &b;
     b.SetIndex(static_cast<int>(i));
     b.SetFace(b.GetDefaultFace());
@@ -163,7 +161,7 @@ bushou* bushou_manager::GetOfficer(int i) const {
 bool bushou_manager::LoadFaces(const std::string& userFolder) {
   std::array<std::int32_t, kaocg_func::kIdTableSize> table;
   table.fill(kaocg_func::kNoEntry);
-  if (!kaocg_func::TransferIdArchive(userFolder, table.data(), kaocg_func::kModeRead, this))
+  if (!kaocg_func::TransferIdArchive(edition_, userFolder, table.data(), kaocg_func::kModeRead, this))
     return false;
   for (bushou* b : officers_) {
     if (!b->IsValid()) continue;
@@ -188,14 +186,14 @@ void bushou_manager::BuildSaveTable(std::int32_t* table) const {
     if (slot < 0 || slot >= kaocg_func::kIdTableSize) continue;
     table[slot] = FixedFaceOr(slot, b->GetFace());
   }
-  const FixedExtras& extras = kaocg::ExpansionInstalled() ? kExpansionExtras : kBaseExtras;
+  const FixedExtras& extras = kaocg::IsExpansion(edition_) ? kExpansionExtras : kBaseExtras;
   for (int k = 0; k < extras.count; ++k) table[extras.firstSlot + k] = extras.firstFace + k;
 }
 
 bool bushou_manager::SaveFaces(const std::string& userFolder) {
   std::array<std::int32_t, kaocg_func::kIdTableSize> table;
   BuildSaveTable(table.data());
-  if (!kaocg_func::TransferIdArchive(userFolder, table.data(), kaocg_func::kModeWrite, this))
+  if (!kaocg_func::TransferIdArchive(edition_, userFolder, table.data(), kaocg_func::kModeWrite, this))
     return false;
   for (bushou* b : officers_)
     if (b->IsValid()) b->SetSavedFace(b->GetFace());

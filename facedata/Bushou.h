@@ -1,4 +1,4 @@
-// The officer roster: every officer of the installed edition with the face
+// The officer roster: every officer of an edition with the face
 // shown now and the face last loaded or saved, and the mapping from face
 // numbers to image numbers.
 #pragma once
@@ -10,25 +10,25 @@
 #include <string_view>
 #include <vector>
 
+#include "facedata/Installation.h"
+
 namespace kaocg {
+struct OfficerTableView;
 inline constexpr int kFixedSlotFaceZero = 338;    // always shows face 0
 inline constexpr int kFixedSlotFace6026 = 2274;   // always shows face 6026 (expansion only)
 inline constexpr int kFixedFace6026 = 6026;
 inline constexpr int kDisplayNameLength = 12;  // UTF-16 units, terminator included
 }  // namespace kaocg
 
-// The image number of a face in one size (0 small, 1 medium, 2 large) for the
-// installed edition, or -1 when the size is another or no range holds the
-// face.
-int FaceToImageNumber(int face, int size);
-// The same for a given edition.
+// The image number of a face in one size (0 small, 1 medium, 2 large) for an
+// edition, or -1 when the size is another or no range holds the face.
 int FaceToImageNumber(int face, int size, int edition);
 
 // One officer. The name, ID slot and default face come from the officer
-// table of the installed edition.
+// table of its edition.
 class bushou {
  public:
-  bushou() = default;
+  explicit bushou(int edition = kaocg::kEditionNone) : edition_(edition) {}
   virtual ~bushou() = default;
 
   bool IsValid() const;
@@ -47,8 +47,12 @@ class bushou {
   void SetSavedFace(int face) { savedFace_ = face; }
   int GetIndex() const { return index_; }
   void SetIndex(int index) { index_ = index; }
+  int GetEdition() const { return edition_; }
 
  private:
+  kaocg::OfficerTableView Table() const;
+
+  int edition_;
   int face_ = -1;
   int savedFace_ = -1;
   int index_ = -1;
@@ -63,9 +67,11 @@ class bushou_manager {
   bushou_manager(const bushou_manager&) = delete;
   bushou_manager& operator=(const bushou_manager&) = delete;
 
-  // One officer per row of the installed edition's table, each showing its
-  // default face. Always true.
-  bool Init();
+  // One officer per row of the edition's table, each showing its default
+  // face; the ID archive of that edition is the one loaded and saved. Always
+  // true.
+  bool Init(int edition);
+  int GetEdition() const { return edition_; }
   int GetCount() const { return static_cast<int>(officers_.size()); }
   // The officer at position i, or null outside 0 .. GetCount() - 1.
   bushou* GetOfficer(int i) const;
@@ -83,6 +89,7 @@ class bushou_manager {
   bool DiffersFromDefault() const;
 
  private:
+  int edition_ = kaocg::kEditionNone;
   std::vector<bushou*> officers_;
   // The roster owns its officers as one array, so that no owner can forget
   // to release them.

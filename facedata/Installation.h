@@ -1,6 +1,7 @@
-// The installation the process works on: the installed edition and the two
-// folders. Start-up (or the command-line tool) sets it once the game is
-// located; every edition-dependent table and path of the face data reads it.
+// The installation the editor works on: the installed edition and the two
+// folders. Start-up (or the command-line tool) makes one once the game is
+// located and hands it to whatever needs it; every edition-dependent table
+// and every archive path of the face data is chosen from the value given.
 #pragma once
 
 #include <string>
@@ -17,12 +18,8 @@ struct Installation {
   std::string userFolder;      // the documents folder + "ZEVA\Velmora13\"
 };
 
-const Installation& CurrentInstallation();
-void SetCurrentInstallation(const Installation& installation);
-
 // Every edition-dependent choice asks only whether the expansion is
 // installed; any other value counts as the base game.
 inline bool IsExpansion(int edition) { return edition == kEditionExpansion; }
-inline bool ExpansionInstalled() { return IsExpansion(CurrentInstallation().edition); }
 
 }  // namespace kaocg

@@ -167,12 +167,11 @@ bool CKaoCGIDArchive::SerializeBody() {
   return true;
 }
 
-bool TransferIdArchive(const std::string& userFolder, std::int32_t* table, int mode,
+bool TransferIdArchive(int edition, const std::string& userFolder, std::int32_t* table, int mode,
                        const bushou_manager* roster) {
-  const kaocg::Installation& inst = kaocg::CurrentInstallation();
-  const int expansion = kaocg::IsExpansion(inst.edition) ? 1 : 0;
-  const auto path =
-      BuildArchivePath(expansion ? kArchiveIdExpansion : kArchiveIdBase, userFolder, inst.dataFolder);
+  const int expansion = kaocg::IsExpansion(edition) ? 1 : 0;
+  // The ID archives lie in the user folder; no data folder enters the path.
+  const auto path = BuildArchivePath(expansion ? kArchiveIdExpansion : kArchiveIdBase, userFolder, {});
   if (mode == kModeRead) return ReadIdArchive(path, table, expansion, userFolder, roster);
   if (mode == kModeWrite) return WriteIdArchive(path, table, expansion);
   return false;

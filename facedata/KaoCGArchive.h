@@ -145,13 +145,13 @@ class CKaoCGIDArchive final : public CKaoCGArchive {
   int expansion_;
 };
 
-// Reads (kModeRead) or writes (kModeWrite) the ID archive of the installed
-// edition into or from table (kIdTableSize entries). Reading leaves entries
+// Reads (kModeRead) or writes (kModeWrite) the ID archive of the edition in
+// the user folder into or from table (kIdTableSize entries). Reading leaves entries
 // the file does not carry as they were; when the edition's file is missing it
 // falls back to ImportBaseEditionAssignments over roster. Writing puts a
 // complete new file in place of the old one, which stays untouched when the
 // write fails.
-bool TransferIdArchive(const std::string& userFolder, std::int32_t* table, int mode,
+bool TransferIdArchive(int edition, const std::string& userFolder, std::int32_t* table, int mode,
                        const bushou_manager* roster = nullptr);
 
 // Reads the base game's ID archive into table and marks every entry of the

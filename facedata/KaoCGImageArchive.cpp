@@ -14,9 +14,6 @@
 
 namespace kaocg_func {
 
-CKaoCGImageArchive::CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiveType)
-    : CKaoCGImageArchive(bitmap, imageNumber, archiveType, kaocg::ExpansionInstalled()) {}
-
 CKaoCGImageArchive::CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiveType, bool expansion)
     : bitmap_(bitmap), archiveType_(archiveType) {
   constants_ = FindArchiveConstants(archiveType, expansion);
@@ -163,16 +160,17 @@ bool CKaoCGImageArchive::DecodeEntry(const std::uint8_t* buffer) const {
   return bitmap_->CreateFromInfo(&info, pixels.data(), true);
 }
 
-bool TransferFaceImage(int imageNumber, const std::string& userFolder, CDIB* bitmap,
-                       const std::string& dataFolder, int mode, bool withHeader) {
-  const bool expansion = kaocg::ExpansionInstalled();
+bool TransferFaceImage(const kaocg::Installation& installation, int imageNumber, CDIB* bitmap, int mode,
+                       bool withHeader) {
+  const bool expansion = kaocg::IsExpansion(installation.edition);
   const std::optional<ImagePlace> place = FindImagePlace(imageNumber, expansion);
   if (!place) return false;
   const bool editable = IsEditableImageArchive(place->archiveType);
   const platform::Services& services = platform::Current();
 
   bool ok = true;
-  const std::optional<std::string> path = BuildArchivePath(place->archiveType, userFolder, dataFolder);
+  const std::optional<std::string> path =
+      BuildArchivePath(place->archiveType, installation.userFolder, installation.dataFolder);
   if (!path) ok = false;
   if (ok && editable && !services.attributes->SetAttributes(*path, platform::kAttrNormal)) ok = false;
 
@@ -202,17 +200,14 @@ bool TransferFaceImage(int imageNumber, const std::string& userFolder, CDIB* bit
   return ok;
 }
 
-RegistrationResult RegisterImportedFace(int faceNumber, CDIB* large, CDIB* medium, CDIB* small,
-                                        const std::string& userFolder, const std::string& dataFolder) {
+RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
+                                        CDIB* medium, CDIB* small) {
   RegistrationResult result;
   if (faceNumber < kFirstUserFace || faceNumber > kLastRegistrableFace) return result;
   const int slot = faceNumber - kFirstUserFace;
-  result.large =
-      TransferFaceImage(UserSlotImageNumber(slot, kFaceLarge), userFolder, large, dataFolder, kModeWrite, true);
-  result.medium =
-      TransferFaceImage(UserSlotImageNumber(slot, kFaceMedium), userFolder, medium, dataFolder, kModeWrite, true);
-  result.small =
-      TransferFaceImage(UserSlotImageNumber(slot, kFaceSmall), userFolder, small, dataFolder, kModeWrite, true);
+  result.large = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceLarge), large, kModeWrite, true);
+  result.medium = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceMedium), medium, kModeWrite, true);
+  result.small = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceSmall), small, kModeWrite, true);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "facedata/ImageArchiveFormat.h"
+#include "facedata/Installation.h"
 #include "facedata/KaoCGArchive.h"
 
 class CDIB;
@@ -22,10 +23,9 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
  public:
   // bitmap: receives the picture (read) or is encoded (write); not owned.
   // The slot is imageNumber minus the first image number of archiveType in
-  // the installed edition. An archive type outside 0 to 5 leaves slot,
-  // counts, offsets and constant at zero, and every transfer then fails.
-  CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiveType);
-  // The same for an edition given explicitly (false: base game).
+  // the edition (expansion false: the base game). An archive type outside 0
+  // to 5 leaves slot, counts, offsets and constant at zero, and every
+  // transfer then fails.
   CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiveType, bool expansion);
   ~CKaoCGImageArchive() override;
 
@@ -74,13 +74,14 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
   std::uint32_t offsetCapacity_ = 0;
 };
 
-// Reads (mode 0) the picture of image number n into bitmap, or writes
-// (mode 1) bitmap into its entry. withHeader: the header and index are read
-// (or written) first; without, the computed offsets are used, which are
-// exact for the editable archives. An editable archive is made writable for
-// the transfer and read-only again after it, whatever happened.
-bool TransferFaceImage(int imageNumber, const std::string& userFolder, CDIB* bitmap,
-                       const std::string& dataFolder, int mode, bool withHeader);
+// Reads (mode 0) the picture of image number n of the installation's
+// archives into bitmap, or writes (mode 1) bitmap into its entry. withHeader:
+// the header and index are read (or written) first; without, the computed
+// offsets are used, which are exact for the editable archives. An editable
+// archive is made writable for the transfer and read-only again after it,
+// whatever happened.
+bool TransferFaceImage(const kaocg::Installation& installation, int imageNumber, CDIB* bitmap, int mode,
+                       bool withHeader);
 
 // Writes the three canvases of an imported face (24-bit, cleared to black,
 // with the cut picture at the top-left corner) to the slots of face number
@@ -93,7 +94,7 @@ struct RegistrationResult {
   bool small = false;
   bool All() const { return large && medium && small; }
 };
-RegistrationResult RegisterImportedFace(int faceNumber, CDIB* large, CDIB* medium, CDIB* small,
-                                        const std::string& userFolder, const std::string& dataFolder);
+RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
+                                        CDIB* medium, CDIB* small);
 
 }  // namespace kaocg_func

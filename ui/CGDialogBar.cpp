@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "app/S13KaoCgEditApp.h"
-#include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "res/templates.h"
@@ -16,7 +14,8 @@ namespace {
 constexpr int kLargeFaceSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceLarge].textureSide;
 }  // namespace
 
-CCGDialogBar::CCGDialogBar(QWidget* parent) : QWidget(parent) {
+CCGDialogBar::CCGDialogBar(const kaocg_ui::ViewServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_PREVIEW_BAR);
   setFont(kaocg_ui::TemplateFont(*t));
   m_controls = kaocg_ui::CreateTemplateControls(this, *t);
@@ -88,16 +87,18 @@ void CCGDialogBar::ShowOfficerFaces(bushou* officer) {
     Clear();
     return;
   }
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  CS13KaoCgEditDoc* doc = app ? app->CurrentDocument() : nullptr;
   const QString name = QString::fromUtf16(officer->GetDisplayName());
   const int f = officer->GetFace();
   // Large first, then medium, then small; each failed read has its own
   // message and leaves its picture empty.
   std::array<QPixmap, 3> faces;
-  for (int i = 0; i < 3; ++i) {
-    const int size = kaocg_func::kFaceLarge - i;
-    LoadFaceBitmap(FaceToImageNumber(f, size), faces[i]);
+  if (m_services.faces && m_services.messages) {
+    for (int i = 0; i < 3; ++i) {
+      const int size = kaocg_func::kFaceLarge - i;
+      LoadFaceBitmap(*m_services.faces, *m_services.messages, FaceToImageNumber(f, size, officer->GetEdition()),
+                     faces[i]);
+    }
   }
+  const kaocg_ui::IViewDocument* doc = m_services.document;
   ShowFaces(name, doc ? doc->NameFont() : kaocg_ui::MakeNameFont(), faces);
 }

@@ -7,7 +7,8 @@
 
 #include <array>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ViewServices.h"
 
 class QLabel;
 class bushou;
@@ -16,7 +17,9 @@ class CCGDialogBar : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CCGDialogBar(QWidget* parent = nullptr);
+  // Reads the faces from services.faces, reports a failed read through
+  // services.messages and writes the name in the document's name font.
+  explicit CCGDialogBar(const kaocg_ui::ViewServices& services = {}, QWidget* parent = nullptr);
   ~CCGDialogBar() override;
 
   // Shows one officer, or clears the bar for none.
@@ -37,6 +40,7 @@ class CCGDialogBar : public QWidget {
  private:
   void SetPicture(int controlId, const QPixmap& p);
 
+  kaocg_ui::ViewServices m_services;
   // Small, medium, large, owned by the bar.
   std::array<QPixmap, 3> m_faces;
   kaocg_ui::ControlMap m_controls;

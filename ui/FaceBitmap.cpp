@@ -2,34 +2,18 @@
 
 #include <QColor>
 
-#include "app/DialogTemplate.h"
-#include "app/PlainMessage.h"
-#include "facedata/Installation.h"
-#include "facedata/KaoCGArchive.h"
-#include "facedata/KaoCGImageArchive.h"
+#include "facedata/FaceStore.h"
 #include "import/DIB.h"
 #include "res/strings.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ViewServices.h"
 
 namespace kaocg_ui {
 namespace {
 
-FaceReader& Reader() {
-  static FaceReader reader;
-  return reader;
-}
-
-// The stored picture, read with the archive's header and index.
-bool DefaultRead(int imageNumber, CDIB& dib) {
-  const kaocg::Installation& inst = kaocg::CurrentInstallation();
-  return kaocg_func::TransferFaceImage(imageNumber, inst.userFolder, &dib, inst.dataFolder,
-                                       kaocg_func::kModeRead, true);
-}
-
 QRgb FromQuad(const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
 }  // namespace
-
-void SetFaceReader(FaceReader reader) { Reader() = std::move(reader); }
 
 QImage DibToQImage(const CDIB& dib) {
   if (dib.IsEmpty()) return QImage();
@@ -86,15 +70,16 @@ QImage DibToQImage(const CDIB& dib) {
 
 }  // namespace kaocg_ui
 
-bool LoadFaceBitmap(int imageNumber, QPixmap& bitmap) {
+bool LoadFaceBitmap(kaocg_func::IFaceStore& faces, kaocg_ui::IMessageBoxes& messages, int imageNumber,
+                    QPixmap& bitmap) {
   bitmap = QPixmap();
   CDIB dib;
-  const kaocg_ui::FaceReader& reader = kaocg_ui::Reader();
-  const bool read = reader ? reader(imageNumber, dib) : kaocg_ui::DefaultRead(imageNumber, dib);
+  // The stored picture, read with the archive's header and index.
+  const bool read = faces.ReadFace(imageNumber, &dib, true);
   QImage image;
   if (read) image = kaocg_ui::DibToQImage(dib);
   if (image.isNull()) {
-    kaocg_ui::ShowPlainMessage(kaocg_ui::LoadQString(res::IDS_READ_FAILED));
+    messages.ShowPlain(kaocg_ui::LoadQString(res::IDS_READ_FAILED));
     return false;
   }
   bitmap = QPixmap::fromImage(image);

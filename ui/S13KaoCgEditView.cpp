@@ -3,13 +3,9 @@
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "app/MainFrame.h"
-#include "app/S13KaoCgEditApp.h"
-#include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
-#include "ui/CGDialogBar.h"
 #include "ui/ThumbnailList.h"
 
 namespace {
@@ -65,8 +61,8 @@ QVariant COfficerListModel::data(const QModelIndex& index, int role) const {
       return item->text;
     case Qt::DecorationRole: {
       // The list only borrows the thumbnails: a negative index shows none.
-      if (item->image < 0) return QVariant();
-      const QPixmap p = kaocg_ui::GetThumbnailList().GetImage(item->image);
+      if (item->image < 0 || !m_thumbnails) return QVariant();
+      const QPixmap p = m_thumbnails->GetImage(item->image);
       return p.isNull() ? QVariant() : QVariant(p);
     }
     case Qt::ForegroundRole:
@@ -79,33 +75,33 @@ QVariant COfficerListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-CS13KaoCgEditView::CS13KaoCgEditView(QWidget* parent)
-    : QListView(parent), m_model(new COfficerListModel(this)) {
+CS13KaoCgEditView::CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWidget* parent)
+    : QListView(parent), m_services(services), m_model(new COfficerListModel(services.thumbnails, this)) {
   setViewMode(QListView::IconMode);
   setModel(m_model);
   setIconSize(QSize(kaocg_ui::kThumbnailSize, kaocg_ui::kThumbnailSize));
   setMovement(QListView::Static);
   setWordWrap(true);
   setContextMenuPolicy(Qt::NoContextMenu);
-  if (CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance()) app->SetListView(this);
 }
 
-CS13KaoCgEditView::~CS13KaoCgEditView() {
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  if (app && app->ListView() == this) app->SetListView(nullptr);
+CS13KaoCgEditView::~CS13KaoCgEditView() = default;
+
+bushou_manager* CS13KaoCgEditView::Roster() const {
+  return m_services.document ? m_services.document->Roster() : nullptr;
 }
 
 void CS13KaoCgEditView::OnInitialUpdate() {
-  if (m_document) {
-    setFont(m_document->ListFont());
-    for (QWidget* w : findChildren<QWidget*>()) w->setFont(m_document->ListFont());
+  if (const kaocg_ui::IViewDocument* doc = m_services.document) {
+    setFont(doc->ListFont());
+    for (QWidget* w : findChildren<QWidget*>()) w->setFont(doc->ListFont());
   }
   viewport()->update();
   update();
 }
 
 void CS13KaoCgEditView::FillOfficerList() {
-  bushou_manager* roster = m_document ? m_document->Roster() : nullptr;
+  bushou_manager* roster = Roster();
   if (!roster) return;
   m_model->SetRoster(roster);
   m_model->DeleteAllItems();
@@ -121,8 +117,9 @@ void CS13KaoCgEditView::FillOfficerList() {
   setPalette(pal);
   setGridSize(QSize(126, 105));
 
-  const bool expansion = kaocg::ExpansionInstalled();
-  auto small = [](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall); };
+  const int edition = roster->GetEdition();
+  const bool expansion = kaocg::IsExpansion(edition);
+  auto small = [edition](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall, edition); };
   for (int i = 0; i < roster->GetCount(); ++i) {
     bushou* b = roster->GetOfficer(i);
     if (!b || IsHiddenSlot(b->GetSlot())) continue;
@@ -134,7 +131,7 @@ void CS13KaoCgEditView::FillOfficerList() {
   }
   SelectRow(0);
 
-  if (m_frame) m_frame->RefreshTitleAndMenu();
+  emit titleAndMenuRefreshRequested();
   const COfficerListModel::Item* first = m_model->GetItem(0);
   if (first && first->officer && first->officer->IsValid()) ShowInPreview(first->officer);
 }
@@ -159,9 +156,7 @@ void CS13KaoCgEditView::SelectRow(int row) {
   scrollTo(i);
 }
 
-void CS13KaoCgEditView::ShowInPreview(bushou* officer) {
-  if (m_frame && m_frame->PreviewBar()) m_frame->PreviewBar()->ShowOfficerFaces(officer);
-}
+void CS13KaoCgEditView::ShowInPreview(bushou* officer) { emit previewRequested(officer); }
 
 void CS13KaoCgEditView::mousePressEvent(QMouseEvent* e) {
   // A right click neither selects nor opens anything.
@@ -171,7 +166,7 @@ void CS13KaoCgEditView::mousePressEvent(QMouseEvent* e) {
   }
   if (e->button() == Qt::LeftButton) {
     const QModelIndex i = indexAt(e->position().toPoint());
-    bushou_manager* roster = m_document ? m_document->Roster() : nullptr;
+    bushou_manager* roster = Roster();
     const COfficerListModel::Item* item = i.isValid() ? m_model->GetItem(i.row()) : nullptr;
     if (item && roster && i.row() < roster->GetCount() && item->officer && item->officer->IsValid())
       ShowInPreview(item->officer);

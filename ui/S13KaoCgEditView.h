@@ -1,17 +1,17 @@
 // CS13KaoCgEditView: the editor's single view, every officer of the roster
 // as a 60 x 60 thumbnail with the name underneath, in roster order. A left
 // click shows the officer in the preview bar; the menu commands of the face
-// data land here too.
+// data land here too. The view reaches the document, the faces and the
+// thumbnails through the ViewServices it is made with, and asks for the
+// preview and for the frame's title and menu through its signals.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QListView>
 #include <QVector>
 
-class bushou;
-class bushou_manager;
-class CS13KaoCgEditDoc;
-class CMainFrame;
+#include "facedata/Bushou.h"
+#include "ui/ViewServices.h"
 
 // The list's items: text and thumbnail index are what was put in the item
 // (a fill or a rewrite), the colour is taken from the officer when drawn.
@@ -25,7 +25,9 @@ class COfficerListModel : public QAbstractListModel {
     bushou* officer = nullptr;
   };
 
-  explicit COfficerListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  // thumbnails: the pictures the items' thumbnail indexes name, borrowed.
+  explicit COfficerListModel(const kaocg_ui::CThumbnailList* thumbnails, QObject* parent = nullptr)
+      : QAbstractListModel(parent), m_thumbnails(thumbnails) {}
 
   void SetRoster(const bushou_manager* roster) { m_roster = roster; }
   void DeleteAllItems();
@@ -42,6 +44,7 @@ class COfficerListModel : public QAbstractListModel {
   static QColor TextColour(const bushou_manager* roster, int row);
 
  private:
+  const kaocg_ui::CThumbnailList* m_thumbnails;
   const bushou_manager* m_roster = nullptr;
   QVector<Item> m_items;
 };
@@ -50,18 +53,21 @@ class CS13KaoCgEditView : public QListView {
   Q_OBJECT
 
  public:
-  explicit CS13KaoCgEditView(QWidget* parent = nullptr);
+  explicit CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWidget* parent = nullptr);
   ~CS13KaoCgEditView() override;
 
-  void SetDocument(CS13KaoCgEditDoc* doc) { m_document = doc; }
-  CS13KaoCgEditDoc* GetDocument() const { return m_document; }
-  void SetFrame(CMainFrame* frame) { m_frame = frame; }
+  const kaocg_ui::ViewServices& Services() const { return m_services; }
 
   // The document's list font for the view and its children, then a redraw.
   void OnInitialUpdate();
 
-  // Rebuilds every item from the roster, selects and previews item 0.
+  // Rebuilds every item from the roster, selects and previews item 0 and
+  // asks for the title and menu to follow.
   void FillOfficerList();
+
+  // Asks for the officer to be shown in the preview bar (the search dialog
+  // and the commands use it as well).
+  void ShowInPreview(bushou* officer);
 
   COfficerListModel* Items() const { return m_model; }
   // The officer of the first selected item, or null.
@@ -72,13 +78,18 @@ class CS13KaoCgEditView : public QListView {
   // The menu commands of the face data (the frame forwards them).
   void OnCommand(int id);
 
+ signals:
+  // Show this officer in the preview bar.
+  void previewRequested(bushou* officer);
+  // The roster may have changed: the frame's title and menu should follow.
+  void titleAndMenuRefreshRequested();
+
  protected:
   void mousePressEvent(QMouseEvent* e) override;
 
  private:
-  void ShowInPreview(bushou* officer);
+  bushou_manager* Roster() const;
 
-  CS13KaoCgEditDoc* m_document = nullptr;
-  CMainFrame* m_frame = nullptr;
+  kaocg_ui::ViewServices m_services;
   COfficerListModel* m_model;
 };

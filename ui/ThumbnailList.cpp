@@ -2,8 +2,6 @@
 
 #include <QPainter>
 
-#include "app/ProgressWindow.h"
-#include "app/S13KaoCgEditApp.h"
 #include "platform/Path.h"
 #include "platform/Services.h"
 #include "ui/FaceBitmap.h"
@@ -88,7 +86,8 @@ QPixmap MakeThumbnailPlaceholder() {
 
 using namespace kaocg_ui;
 
-void BuildThumbnails(CThumbnailList& list, bool expansion, const std::function<void()>& step) {
+void BuildThumbnails(CThumbnailList& list, kaocg_func::IFaceStore& faces, IMessageBoxes& messages, bool expansion,
+                     const std::function<void()>& step) {
   const kaocg_func::ImageNumberRange& shipped = kaocg_func::ShippedImages(kFaceSmall, expansion);
   const int S = shipped.last - shipped.first + 1;
   list.Create(S + kUserThumbnailCount);
@@ -101,7 +100,7 @@ void BuildThumbnails(CThumbnailList& list, bool expansion, const std::function<v
   const QPixmap placeholder = MakeThumbnailPlaceholder();
   auto addImage = [&](int imageNumber) {
     QPixmap bitmap;
-    if (LoadFaceBitmap(imageNumber, bitmap))
+    if (LoadFaceBitmap(faces, messages, imageNumber, bitmap))
       list.Add(bitmap);
     else
       list.Add(placeholder);
@@ -126,16 +125,10 @@ void BuildThumbnails(CThumbnailList& list, bool expansion, const std::function<v
   list.Add(placeholder);
 }
 
-void BuildThumbnails(CThumbnailList& list) {
-  CS13KaoCgEditApp* app = CS13KaoCgEditApp::Instance();
-  BuildThumbnails(list, app && app->IsExpansion(), [app] {
-    if (app) StepProgressWindow(*app);
-  });
-}
-
-void ReplaceThumbnail(CThumbnailList& list, int k) {
+void ReplaceThumbnail(CThumbnailList& list, kaocg_func::IFaceStore& faces, IMessageBoxes& messages, int k) {
   if (k < 0 || k > kaocg_func::kLastRegistrableFace - kaocg_func::kFirstUserFace) return;
   QPixmap bitmap;
-  if (!LoadFaceBitmap(kaocg_func::UserSlotImageNumber(k, kFaceSmall), bitmap)) bitmap = MakeThumbnailPlaceholder();
+  if (!LoadFaceBitmap(faces, messages, kaocg_func::UserSlotImageNumber(k, kFaceSmall), bitmap))
+    bitmap = MakeThumbnailPlaceholder();
   list.Replace(k, bitmap);
 }

@@ -10,7 +10,13 @@
 
 #include "facedata/ImageArchiveFormat.h"
 
+namespace kaocg_func {
+class IFaceStore;
+}
+
 namespace kaocg_ui {
+
+class IMessageBoxes;
 
 // A thumbnail is the visible part of a small face.
 inline constexpr int kThumbnailSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceSmall].visibleWidth;
@@ -54,11 +60,12 @@ QPixmap MakeThumbnailPlaceholder();
 
 }  // namespace kaocg_ui
 
-// Fills the list for the installed edition, stepping the application's
-// progress window 38 times.
-void BuildThumbnails(kaocg_ui::CThumbnailList& list);
-// The same for a given edition, stepping with step.
-void BuildThumbnails(kaocg_ui::CThumbnailList& list, bool expansion, const std::function<void()>& step);
+// Fills the list for an edition with the pictures of the store, calling step
+// 38 times (the progress window's steps). A picture that cannot be read
+// shows message 400 and becomes a black one.
+void BuildThumbnails(kaocg_ui::CThumbnailList& list, kaocg_func::IFaceStore& faces,
+                     kaocg_ui::IMessageBoxes& messages, bool expansion, const std::function<void()>& step);
 
 // Reloads user slot k (0 ... 999) and replaces its thumbnail.
-void ReplaceThumbnail(kaocg_ui::CThumbnailList& list, int k);
+void ReplaceThumbnail(kaocg_ui::CThumbnailList& list, kaocg_func::IFaceStore& faces,
+                      kaocg_ui::IMessageBoxes& messages, int k);

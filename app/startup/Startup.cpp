@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/startup/Environment.h"
-#include "facedata/Installation.h"
 #include "platform/Display.h"
 #include "platform/FileAttributes.h"
 #include "platform/Registry.h"
@@ -33,16 +32,17 @@ bool LocateInstallation(StartupState& state, int* messageId) {
     state.diagnostic = platform::Current().registry->StoreError();
     return false;
   };
-  state.installedEdition = FindInstalledEdition();
-  if (state.installedEdition == kEditionNone) return notInstalled();
-  const std::string folder = ReadInstallFolder(IsExpansion(state.installedEdition));
+  Installation& inst = state.installation;
+  inst.edition = FindInstalledEdition();
+  if (inst.edition == kEditionNone) return notInstalled();
+  const std::string folder = ReadInstallFolder(IsExpansion(inst.edition));
   if (folder.empty()) return notInstalled();
   // The registry value carries its own trailing separator.
-  state.dataFolder = folder + kDataFolderSuffix;
-  state.userFolder = GetPersonalFolder() + kUserFolderSuffix;
-  if (platform::Current().attributes->GetAttributes(state.userFolder) ==
+  inst.dataFolder = folder + kDataFolderSuffix;
+  inst.userFolder = GetPersonalFolder() + kUserFolderSuffix;
+  if (platform::Current().attributes->GetAttributes(inst.userFolder) ==
       platform::kInvalidAttributes)
-    CreateDirectoryPath(state.userFolder);  // a failure shows later, in the load
+    CreateDirectoryPath(inst.userFolder);  // a failure shows later, in the load
   return true;
 }
 
@@ -79,7 +79,6 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
     host.ShowMessage(res::LoadString(messageId));
     return false;
   }
-  SetCurrentInstallation({state.installedEdition, state.dataFolder, state.userFolder});
   // 7, 8.
   if (!host.InitComponents()) {
     host.ShowMessage(res::LoadString(res::IDS_OLE_INIT_FAILED));
@@ -88,7 +87,7 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
   host.EnableControlContainer();
   // 9, 10: the template, then the document, the frame and the view.
   if (!host.CreateDocumentTemplate()) return false;
-  if (!host.ProcessCommandLine()) return false;
+  if (!host.ProcessCommandLine(state.installation)) return false;
   // 11.
   host.ShowMainWindow(kMainWindowTitle);
   // 12.

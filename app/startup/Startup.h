@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "facedata/Installation.h"
 #include "platform/Mutex.h"
 
 namespace platform {
@@ -36,8 +37,8 @@ class IStartupHost {
   virtual bool CreateDocumentTemplate() = 0;
   // Processes the command line: normally a new document, which creates the
   // document (it registers itself as the current document), then the main
-  // frame and the view.
-  virtual bool ProcessCommandLine() = 0;
+  // frame and the view, all working on the installation located before.
+  virtual bool ProcessCommandLine(const Installation& installation) = 0;
   // Sets the main window's title, shows it and paints it at once.
   virtual void ShowMainWindow(std::string_view title) = 0;
   virtual bool HasCurrentDocument() = 0;
@@ -49,9 +50,8 @@ class IStartupHost {
 struct StartupState {
   // Held for the life of the process: it marks the running editor.
   platform::MutexHandle editorMutex;
-  int installedEdition = -1;
-  std::string dataFolder;
-  std::string userFolder;
+  // The installed edition and the two folders.
+  Installation installation;
   // When the game could not be located because the registry store is
   // unusable: why, for a diagnostic beside the message (start-up also
   // writes it to standard error).
@@ -59,8 +59,7 @@ struct StartupState {
 };
 
 // The start-up sequence. True enters the message loop; false ends the
-// program. On reaching the document steps the installation is also made the
-// process's current one (kaocg::SetCurrentInstallation).
+// program. The installation it locates is handed to the document steps.
 bool InitInstance(IStartupHost& host, platform::IDisplay& display,
                   platform::IWindowFinder& windows, StartupState& state);
 

@@ -34,6 +34,9 @@
 
 namespace {
 
+// The demo installations here are of the expansion edition.
+int FaceToImageNumber(int face, int size) { return ::FaceToImageNumber(face, size, kaocg::kEditionExpansion); }
+
 struct OkDisplay : platform::IDisplay {
   platform::DisplayMetrics PrimaryScreen() override { return {32, 1024, 768}; }
 };
@@ -162,9 +165,8 @@ TEST_F(DemoStart, TheListShowsWhatTheIdArchiveChanged) {
   QDir().mkpath(QString::fromStdString(user));
   // Shipped faces 40 are drawn, so officer 1 gets a face that has a picture.
   {
-    kaocg::SetCurrentInstallation({kaocg::kEditionExpansion, root + "/game/grp/", user});
     bushou_manager r;
-    r.Init();
+    r.Init(kaocg::kEditionExpansion);
     r.GetOfficer(1)->SetFace(3);
     ASSERT_TRUE(r.SaveFaces(user));
   }

@@ -44,10 +44,9 @@ struct DialogAnswer {
 class Document : public ::testing::Test {
  protected:
   void SetUp() override {
-    kaocg::SetCurrentInstallation({kaocg::kEditionExpansion, "/nonexistent/", tmp.path().toStdString() + "/"});
-    app.CreateDocumentFrameAndView();
+    app.CreateDocumentFrameAndView({kaocg::kEditionExpansion, "/nonexistent/", tmp.path().toStdString() + "/"});
     auto roster = std::make_unique<bushou_manager>();
-    roster->Init();
+    roster->Init(kaocg::kEditionExpansion);
     app.CurrentDocument()->AdoptRoster(std::move(roster));
     app.Frame()->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.Frame()));
@@ -112,9 +111,9 @@ TEST_F(Document, SaveReportsItsOutcome) {
     EXPECT_EQ(answer.text, QStringLiteral("データの保存が終了しました。"));
     EXPECT_FALSE(app.CurrentDocument()->IsModified());
   }
-  // A user folder that cannot hold the file.
+  // A user folder that cannot hold the file: it is gone.
   Modify();
-  kaocg::SetCurrentInstallation({kaocg::kEditionExpansion, "/nonexistent/", "/nonexistent/user/"});
+  ASSERT_TRUE(tmp.remove());
   {
     DialogAnswer answer(0);
     EXPECT_FALSE(app.CurrentDocument()->SaveDocument());

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 #include "app/MainFrame.h"
 #include "ui/CGDialogBar.h"
 

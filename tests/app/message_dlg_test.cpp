@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 #include "app/MessageDlg.h"
 #include "res/templates.h"
 

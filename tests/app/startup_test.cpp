@@ -90,6 +90,7 @@ TEST(Startup, TheRunningEditorAnswersBySocketOnlyForItsExactTitle) {
   EXPECT_FALSE(finder.ActivateWindowByTitle(kTitle));
 
   CMainFrame frame;
+  app.SetMainWindow(&frame);
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   ASSERT_TRUE(app.ListenForSecondStarts());

@@ -41,16 +41,16 @@ inline constexpr char kExpansionHeader[] = "kaoeditvt v1    ";
 
 class FaceDataTest : public ::testing::Test {
  protected:
-  void UseEdition(int edition) {
-    kaocg::SetCurrentInstallation({edition, dir.folder() + "data/", dir.folder()});
-  }
-  ~FaceDataTest() override { kaocg::SetCurrentInstallation({}); }
+  void UseEdition(int edition) { edition_ = edition; }
+  int edition() const { return edition_; }
+  kaocg::Installation installation() const { return {edition_, dir.folder() + "data/", dir.folder()}; }
 
   std::string user() const { return dir.folder(); }
   std::filesystem::path BaseFile() const { return dir.path() / "kaoedit.s13"; }
   std::filesystem::path ExpansionFile() const { return dir.path() / "kaoeditvt.s13"; }
 
   TempDir dir;
+  int edition_ = kaocg::kEditionNone;
 };
 
 }  // namespace kaocg_test

@@ -63,13 +63,9 @@ TEST(FaceToImageNumber, FacesOutsideEveryRangeAndBadSizes) {
 }
 
 TEST(FaceToImageNumber, FollowsTheInstalledEdition) {
-  kaocg::SetCurrentInstallation({1, "", ""});
-  EXPECT_EQ(FaceToImageNumber(1337, 2), 4620);
-  kaocg::SetCurrentInstallation({0, "", ""});
-  EXPECT_EQ(FaceToImageNumber(1337, 2), -1);
-  kaocg::SetCurrentInstallation({-1, "", ""});
-  EXPECT_EQ(FaceToImageNumber(0, 0), 6218);
-  kaocg::SetCurrentInstallation({});
+  EXPECT_EQ(FaceToImageNumber(1337, 2, kaocg::Installation{1, "", ""}.edition), 4620);
+  EXPECT_EQ(FaceToImageNumber(1337, 2, kaocg::Installation{0, "", ""}.edition), -1);
+  EXPECT_EQ(FaceToImageNumber(0, 0, kaocg::Installation{-1, "", ""}.edition), 6218);
 }
 
 }  // namespace

@@ -39,13 +39,6 @@ std::vector<std::int32_t> Values(std::size_t n, std::int32_t base) {
   return v;
 }
 
-bool Read(const std::string& user, Table& t, const bushou_manager* roster = nullptr) {
-  return kaocg_func::TransferIdArchive(user, t.data(), kaocg_func::kModeRead, roster);
-}
-bool Write(const std::string& user, Table& t) {
-  return kaocg_func::TransferIdArchive(user, t.data(), kaocg_func::kModeWrite);
-}
-
 TEST(ArchivePaths, EveryArchiveTypeAndTheLengthLimit) {
   const char* expected[] = {
       "/d/KAO_L.s13", "/d/KAO_M.s13", "/d/KAO_S.s13",
@@ -87,7 +80,15 @@ TEST(ArchiveTransfer, MovesBytesOnlyInTheTwoModesWithAFile) {
   EXPECT_EQ(a.GetFile(), nullptr);
 }
 
-class IdArchiveTest : public FaceDataTest {};
+class IdArchiveTest : public FaceDataTest {
+ protected:
+  bool Read(const std::string& user, Table& t, const bushou_manager* roster = nullptr) {
+    return kaocg_func::TransferIdArchive(edition(), user, t.data(), kaocg_func::kModeRead, roster);
+  }
+  bool Write(const std::string& user, Table& t) {
+    return kaocg_func::TransferIdArchive(edition(), user, t.data(), kaocg_func::kModeWrite);
+  }
+};
 
 TEST_F(IdArchiveTest, WrittenFilesHaveTheirHeaderSizeAndRecords) {
   struct Case {
@@ -166,7 +167,7 @@ TEST_F(IdArchiveTest, ShortBodiesAndMisplacedRecords) {
 TEST_F(IdArchiveTest, ExpansionWithoutItsFileImportsTheBaseGamesAssignments) {
   UseEdition(1);
   bushou_manager roster;
-  roster.Init();
+  roster.Init(edition());
   std::vector<std::int32_t> base(2370, -1);
   base[1665] = 111;
   base[1670] = 222;
@@ -216,7 +217,7 @@ TEST_F(IdArchiveTest, NeitherFileFailsAndLeavesTheTable) {
   for (int edition : {0, 1}) {
     UseEdition(edition);
     bushou_manager roster;
-    roster.Init();
+    roster.Init(edition);
     Table t = Filled(-1);
     EXPECT_FALSE(Read(user(), t, &roster));
     EXPECT_EQ(t, Filled(-1));
@@ -264,7 +265,7 @@ TEST_F(IdArchiveTest, AnArchiveHeldByAnotherProgramIsNeitherReadNorReplaced) {
                                               platform::kModeRead | platform::kShareExclusive);
   ASSERT_TRUE(lock);
   bushou_manager roster;
-  roster.Init();
+  roster.Init(edition());
   Table t = Filled(-1);
   // Importing the base game's faces instead would show (and save) faces
   // that are not the user's.

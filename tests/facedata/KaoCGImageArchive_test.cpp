@@ -91,11 +91,8 @@ class ImageArchiveTest : public ::testing::Test {
     fs::create_directories(data_);
     UseEdition(kaocg::kEditionExpansion);
   }
-  void TearDown() override { kaocg::SetCurrentInstallation({}); }
-
-  void UseEdition(int edition) {
-    kaocg::SetCurrentInstallation({edition, data_, user_});
-  }
+  void UseEdition(int edition) { edition_ = edition; }
+  kaocg::Installation Installation() const { return {edition_, data_, user_}; }
 
   fs::path Editable(int archiveType) const {
     static const char* const names[] = {"EDIT_KAO_L.s13", "EDIT_KAO_M.s13", "EDIT_KAO_S.s13"};
@@ -113,13 +110,14 @@ class ImageArchiveTest : public ::testing::Test {
     }
   }
 
-  bool Write(int imageNumber, CDIB* dib) { return TransferFaceImage(imageNumber, user_, dib, data_, kModeWrite, true); }
+  bool Write(int imageNumber, CDIB* dib) { return TransferFaceImage(Installation(), imageNumber, dib, kModeWrite, true); }
   bool Read(int imageNumber, CDIB* dib, bool withHeader = true) {
-    return TransferFaceImage(imageNumber, user_, dib, data_, kModeRead, withHeader);
+    return TransferFaceImage(Installation(), imageNumber, dib, kModeRead, withHeader);
   }
 
   kaocg_test::TempDir dir_;
   std::string user_, data_;
+  int edition_ = kaocg::kEditionNone;
 };
 
 TEST_F(ImageArchiveTest, WritingSlotZeroOfTheLargeArchiveTouchesExactlyItsEntryAndBit) {
@@ -398,7 +396,7 @@ TEST_F(ImageArchiveTest, WritesOnlyGoToEditableArchives) {
 TEST_F(ImageArchiveTest, RegistrationWritesSlotFaceMinus1700OfAllThree) {
   MakeEditableArchives();
   auto large = Canvas(256, 1), medium = Canvas(128, 2), small = Canvas(64, 3);
-  EXPECT_TRUE(RegisterImportedFace(2699, large.get(), medium.get(), small.get(), user_, data_).All());
+  EXPECT_TRUE(RegisterImportedFace(Installation(), 2699, large.get(), medium.get(), small.get()).All());
   for (int t = kArchiveEditableLarge; t <= kArchiveEditableSmall; ++t) {
     const ArchiveConstants& k = kArchiveConstants[1][t];
     EXPECT_EQ(std::memcmp(ReadBytes(Editable(t), ComputedEntryOffset(k, 999), 4).data(), "GT1G", 4), 0);
@@ -409,7 +407,7 @@ TEST_F(ImageArchiveTest, RegistrationWritesSlotFaceMinus1700OfAllThree) {
   ASSERT_TRUE(Read(2699 - 598, &back));
   EXPECT_EQ(back.GetWidth(), 128);
 
-  for (int f : {1699, 2700}) EXPECT_FALSE(RegisterImportedFace(f, large.get(), medium.get(), small.get(), user_, data_).large);
+  for (int f : {1699, 2700}) EXPECT_FALSE(RegisterImportedFace(Installation(), f, large.get(), medium.get(), small.get()).large);
 }
 
 TEST(ImageArchiveObject, ConstructorTakesTheConstantsOfItsType) {

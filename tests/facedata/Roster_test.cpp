@@ -31,6 +31,8 @@ class RosterTest : public FaceDataTest {
   }
   // An ordinary officer (not one of the fixed slots) at position i.
   bushou* Ordinary(int i) { return roster.GetOfficer(i); }
+  // The image numbers of the edition in use.
+  int FaceToImageNumber(int face, int size) const { return ::FaceToImageNumber(face, size, edition()); }
 
   void WriteArchive(int edition, const std::map<int, std::int32_t>& entries) {
     const bool vt = edition == 1;
@@ -46,7 +48,7 @@ TEST_F(RosterTest, InitGivesEveryOfficerItsDefaultFace) {
   EXPECT_EQ(roster.GetCount(), 0);
   for (const auto& [edition, count] : {std::pair{0, 1341}, std::pair{1, 1480}}) {
     UseEdition(edition);
-    ASSERT_TRUE(roster.Init());
+    ASSERT_TRUE(roster.Init(edition));
     ASSERT_EQ(roster.GetCount(), count);
     const kaocg::OfficerTableView t = kaocg::OfficerTableOf(edition);
     for (int i = 0; i < count; ++i) {
@@ -67,7 +69,7 @@ TEST_F(RosterTest, InitGivesEveryOfficerItsDefaultFace) {
 
 TEST_F(RosterTest, AnOfficerOutsideTheTableIsNotValid) {
   UseEdition(0);
-  bushou b;
+  bushou b(edition());
   EXPECT_FALSE(b.IsValid());
   EXPECT_EQ(b.GetSlot(), -1);
   EXPECT_EQ(b.GetDefaultFace(), -1);
@@ -81,7 +83,7 @@ TEST_F(RosterTest, AnOfficerOutsideTheTableIsNotValid) {
 
 TEST_F(RosterTest, DisplayNameCarriesTheChangedMark) {
   UseEdition(1);
-  roster.Init();
+  roster.Init(edition());
   bushou* b = Ordinary(3);
   const std::u16string name(b->GetName());
   EXPECT_EQ(std::u16string(b->GetDisplayName()), name);
@@ -93,7 +95,7 @@ TEST_F(RosterTest, DisplayNameCarriesTheChangedMark) {
 
 TEST_F(RosterTest, LoadReadsFacesAndTheDefaultMarker) {
   UseEdition(0);
-  roster.Init();
+  roster.Init(edition());
   bushou* plain = Ordinary(0);
   bushou* marked = Ordinary(1);
   bushou* markedDefault = Ordinary(2);
@@ -129,7 +131,7 @@ TEST_F(RosterTest, LoadReadsFacesAndTheDefaultMarker) {
 
 TEST_F(RosterTest, AFailedLoadLeavesEveryOfficerUnchanged) {
   UseEdition(0);
-  roster.Init();
+  roster.Init(edition());
   Ordinary(0)->SetFace(1750);
   EXPECT_FALSE(roster.LoadFaces(user()));
   EXPECT_EQ(Ordinary(0)->GetFace(), 1750);
@@ -144,7 +146,7 @@ TEST_F(RosterTest, SaveWritesFacesFixedSlotsAndExtrasAndNothingElse) {
   for (const Case c : {Case{0, 1500, 5, 6090}, Case{1, 1350, 11, 6095}}) {
     SCOPED_TRACE(c.edition);
     UseEdition(c.edition);
-    roster.Init();
+    roster.Init(edition());
     WriteArchive(c.edition, {{338, 5}, {2274, 5}});
     ASSERT_TRUE(roster.LoadFaces(user()));
     Ordinary(0)->SetFace(1777);
@@ -173,7 +175,7 @@ TEST_F(RosterTest, SaveWritesFacesFixedSlotsAndExtrasAndNothingElse) {
 
 TEST_F(RosterTest, AFailedSaveKeepsTheSavedFaces) {
   UseEdition(0);
-  roster.Init();
+  roster.Init(edition());
   Ordinary(0)->SetFace(1701);
   EXPECT_FALSE(roster.SaveFaces(user() + "missing/"));
   EXPECT_TRUE(roster.IsModified());
@@ -182,7 +184,7 @@ TEST_F(RosterTest, AFailedSaveKeepsTheSavedFaces) {
 
 TEST_F(RosterTest, SmallImageNumberUsesTheFixedFaces) {
   UseEdition(1);
-  roster.Init();
+  roster.Init(edition());
   BySlot(338)->SetFace(1700);
   BySlot(2274)->SetFace(1700);
   EXPECT_EQ(BySlot(338)->GetSmallImageNumber(), FaceToImageNumber(0, 0));
@@ -193,11 +195,11 @@ TEST_F(RosterTest, SmallImageNumberUsesTheFixedFaces) {
 
 TEST_F(RosterTest, SaveThenLoadGivesTheSameFaces) {
   UseEdition(1);
-  roster.Init();
+  roster.Init(edition());
   for (int i = 0; i < 50; ++i) Ordinary(i)->SetFace(1700 + i);
   ASSERT_TRUE(roster.SaveFaces(user()));
   bushou_manager again;
-  again.Init();
+  again.Init(edition());
   ASSERT_TRUE(again.LoadFaces(user()));
   for (int i = 0; i < roster.GetCount(); ++i) {
     EXPECT_EQ(again.GetOfficer(i)->GetFace(), roster.GetOfficer(i)->GetFace());

@@ -40,7 +40,10 @@ class FakeHost final : public kaocg::IStartupHost {
   bool InitComponents() override { return Step("components"); }
   void EnableControlContainer() override { log.push_back("containers"); }
   bool CreateDocumentTemplate() override { return Step("template"); }
-  bool ProcessCommandLine() override { return Step("commandline"); }
+  bool ProcessCommandLine(const kaocg::Installation& inst) override {
+    installation = inst;
+    return Step("commandline");
+  }
   void ShowMainWindow(std::string_view title) override { log.push_back("show:" + std::string(title)); }
   bool HasCurrentDocument() override { return Step("document"); }
   bool LoadDocument() override { return Step("load"); }
@@ -48,6 +51,8 @@ class FakeHost final : public kaocg::IStartupHost {
   std::vector<std::string> log;
   std::vector<std::string> messages;
   std::string failing;
+  // What the document steps were given to work on.
+  kaocg::Installation installation;
 
  private:
   bool Step(const std::string& name) {
@@ -80,9 +85,7 @@ class StartupTest : public ::testing::Test {
  public:
   StartupTest()
       : personal(docs.folder()),
-        scope(platform::Services{&registry, &mutexes, &personal, nullptr, nullptr, nullptr}) {
-    kaocg::SetCurrentInstallation({});
-  }
+        scope(platform::Services{&registry, &mutexes, &personal, nullptr, nullptr, nullptr}) {}
 
   void InstallGame(const char* editionKey, const std::string& folder) {
     registry.SetString(std::string(editionKey) + "\\Install", "InstallInfo", folder);
@@ -110,14 +113,14 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndKeepsOnlyTheEditorMutex) {
   EXPECT_EQ(mutexes.created, (std::vector<std::string>{kEditorMutex, kGameMutex}));
   EXPECT_TRUE(mutexes.IsOpen(kEditorMutex));
   EXPECT_FALSE(mutexes.IsOpen(kGameMutex));
-  EXPECT_EQ(state.installedEdition, 0);
-  EXPECT_EQ(state.dataFolder, "/games/base/grp\\");
-  EXPECT_EQ(state.userFolder, docs.folder() + "ZEVA\\Velmora13\\");
+  EXPECT_EQ(state.installation.edition, 0);
+  EXPECT_EQ(state.installation.dataFolder, "/games/base/grp\\");
+  EXPECT_EQ(state.installation.userFolder, docs.folder() + "ZEVA\\Velmora13\\");
   EXPECT_TRUE(fs::is_directory(docs.path() / "ZEVA" / "Velmora13"));
-  const kaocg::Installation& inst = kaocg::CurrentInstallation();
+  const kaocg::Installation& inst = host.installation;
   EXPECT_EQ(inst.edition, 0);
-  EXPECT_EQ(inst.dataFolder, state.dataFolder);
-  EXPECT_EQ(inst.userFolder, state.userFolder);
+  EXPECT_EQ(inst.dataFolder, state.installation.dataFolder);
+  EXPECT_EQ(inst.userFolder, state.installation.userFolder);
   state.editorMutex.reset();
   EXPECT_FALSE(mutexes.IsOpen(kEditorMutex));
 }
@@ -244,9 +247,9 @@ TEST_F(StartupTest, ExpansionKeyWinsAndGivesItsOwnFolder) {
     if (c.expansion) InstallGame("software\\ZEVA\\Velmora13VT", "/games/vt/");
     state = kaocg::StartupState();
     ASSERT_TRUE(Run());
-    EXPECT_EQ(state.installedEdition, c.edition);
-    EXPECT_EQ(state.dataFolder, c.dataFolder);
-    EXPECT_EQ(kaocg::CurrentInstallation().edition, c.edition);
+    EXPECT_EQ(state.installation.edition, c.edition);
+    EXPECT_EQ(state.installation.dataFolder, c.dataFolder);
+    EXPECT_EQ(host.installation.edition, c.edition);
   }
 }
 
@@ -255,7 +258,7 @@ TEST_F(StartupTest, InstallInfoOf129CharactersFits) {
   ASSERT_EQ(folder.size(), 129u);
   InstallGame("software\\ZEVA\\Velmora13", folder);
   ASSERT_TRUE(Run());
-  EXPECT_EQ(state.dataFolder, folder + "grp\\");
+  EXPECT_EQ(state.installation.dataFolder, folder + "grp\\");
 }
 
 TEST_F(StartupTest, LocatingCreatesTheKeysItLooksThrough) {

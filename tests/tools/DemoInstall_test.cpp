@@ -224,10 +224,9 @@ TEST_F(DemoInstallation, FaceCommandsWorkOnAFreshInstallation) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("used slots         1 (5)"), std::string::npos) << r.out;
 
-  kaocg::SetCurrentInstallation({1, (Grp()).string() + "/", (UserGrp().parent_path()).string() + "/"});
+  const kaocg::Installation installation{1, (Grp()).string() + "/", (UserGrp().parent_path()).string() + "/"};
   CDIB back;
-  ASSERT_TRUE(TransferFaceImage(1102 + 5, kaocg::CurrentInstallation().userFolder, &back,
-                                kaocg::CurrentInstallation().dataFolder, kModeRead, true));
+  ASSERT_TRUE(TransferFaceImage(installation, 1102 + 5, &back, kModeRead, true));
   EXPECT_EQ(back.GetPixelAddress(10, 10)[2], 0x81);  // red of the colour reference
   EXPECT_EQ(back.GetPixelAddress(10, 10)[0], 0x20);
 

@@ -2,9 +2,8 @@
 
 #include <QStringList>
 
-#include "FakeFaces.h"
-#include "app/PlainMessage.h"
 #include "import/DIB.h"
+#include "support/FakeFaces.h"
 #include "ui/FaceBitmap.h"
 
 namespace {
@@ -40,18 +39,17 @@ TEST(FaceBitmap, ConvertsEveryBitCountTopRowFirst) {
 }
 
 TEST(FaceBitmap, LoadGivesTheStoredSizeOrMessage400) {
-  kaocg_test::FakeFaceReader reader({5});
-  QStringList messages;
-  kaocg_ui::SetPlainMessageHandler([&](const QString& t) { messages << t; });
+  kaocg_test::FakeFaceStore reader({5});
+  kaocg_test::FakeMessages boxes;
+  QStringList& messages = boxes.messages;
   QPixmap p;
-  EXPECT_TRUE(LoadFaceBitmap(1, p));
+  EXPECT_TRUE(LoadFaceBitmap(reader, boxes, 1, p));
   EXPECT_EQ(p.size(), QSize(256, 256));
   EXPECT_EQ(kaocg_test::TopLeft(p), kaocg_test::ColourOf(1));
   EXPECT_TRUE(messages.isEmpty());
-  EXPECT_FALSE(LoadFaceBitmap(5, p));
+  EXPECT_FALSE(LoadFaceBitmap(reader, boxes, 5, p));
   EXPECT_TRUE(p.isNull());
   EXPECT_EQ(messages, QStringList{QStringLiteral("ファイルの読み込みに失敗しました。")});
-  kaocg_ui::SetPlainMessageHandler({});
 }
 
 }  // namespace

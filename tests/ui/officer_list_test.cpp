@@ -1,21 +1,22 @@
+// The officer list view alone, made with fakes behind its interfaces: a
+// document over a real roster, faces painted in code, recorded messages and
+// its own thumbnail list. No application object, frame or face archive.
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QListView>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-#include "FakeFaces.h"
-#include "app/MainFrame.h"
-#include "app/PlainMessage.h"
-#include "app/S13KaoCgEditApp.h"
-#include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
 #include "facedata/Installation.h"
+#include "support/FakeFaces.h"
 #include "ui/CGDialogBar.h"
+#include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
 
@@ -24,24 +25,41 @@ namespace {
 using kaocg_test::ColourOf;
 using kaocg_test::TopLeft;
 
+// These tests run on the expansion edition.
+int FaceToImageNumber(int face, int size) { return ::FaceToImageNumber(face, size, kaocg::kEditionExpansion); }
 int SmallImage(int face) { return FaceToImageNumber(face, 0); }
 int Thumb(int face) { return kaocg_ui::ThumbnailIndexOfFace(face, true, SmallImage); }
 
+// The document as the view sees it: a roster and the two fonts.
+class FakeDocument final : public kaocg_ui::IViewDocument {
+ public:
+  bushou_manager* Roster() const override { return roster.get(); }
+  const QFont& ListFont() const override { return listFont; }
+  const QFont& NameFont() const override { return nameFont; }
+  bool SaveDocument() override { return false; }
+  int LastCategoryPosition() const override { return 0; }
+  void SetLastCategoryPosition(int) override {}
+  std::uint32_t ReadGuideSetting(int) override { return 0; }
+  void WriteGuideSetting(int, std::uint32_t) override {}
+
+  std::unique_ptr<bushou_manager> roster;
+  QFont listFont = kaocg_ui::MakeListFont();
+  QFont nameFont = kaocg_ui::MakeNameFont();
+};
+
 // The expansion edition with an ID archive that changes some faces, and
-// the editor's windows over it.
+// the view over it with a preview bar on its preview signal.
 class OfficerList : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     user = QDir(tmp.path()).filePath(QStringLiteral("user")).toStdString() + "/";
     QDir().mkpath(QString::fromStdString(user));
-    kaocg::SetCurrentInstallation({kaocg::kEditionExpansion, tmp.path().toStdString() + "/", user});
-    kaocg_ui::SetPlainMessageHandler([this](const QString& t) { messages << t; });
 
     // Saved assignments: officer 3 has another shipped face, officer 5 a
     // user face, officer 7 another face that the user then puts back.
     bushou_manager saved;
-    saved.Init();
+    saved.Init(kaocg::kEditionExpansion);
     otherFace = saved.GetOfficer(40)->GetDefaultFace();
     saved.GetOfficer(3)->SetFace(otherFace);
     saved.GetOfficer(5)->SetFace(1705);
@@ -49,45 +67,48 @@ class OfficerList : public ::testing::Test {
     ASSERT_TRUE(saved.SaveFaces(user));
 
     auto roster = std::make_unique<bushou_manager>();
-    roster->Init();
+    roster->Init(kaocg::kEditionExpansion);
     ASSERT_TRUE(roster->LoadFaces(user));
     bushou* b7 = roster->GetOfficer(7);
     b7->SetFace(b7->GetDefaultFace());
     roster->GetOfficer(4)->SetFace(otherFace);
 
-    BuildThumbnails(kaocg_ui::GetThumbnailList(), true, {});
-    app.CreateDocumentFrameAndView();
-    doc = app.CurrentDocument();
-    doc->AdoptRoster(std::move(roster));
-    view = app.ListView();
-    frame = app.Frame();
-    frame->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    BuildThumbnails(thumbnails, reader, boxes, true, {});
+    doc.roster = std::move(roster);
+    const kaocg_ui::ViewServices services{&doc, &reader, &thumbnails, &boxes, nullptr, nullptr};
+    bar = std::make_unique<CCGDialogBar>(services);
+    view = std::make_unique<CS13KaoCgEditView>(services);
+    QObject::connect(view.get(), &CS13KaoCgEditView::previewRequested, bar.get(), &CCGDialogBar::ShowOfficerFaces);
+    QObject::connect(view.get(), &CS13KaoCgEditView::previewRequested, [this](bushou* b) { previewed.push_back(b); });
+    QObject::connect(view.get(), &CS13KaoCgEditView::titleAndMenuRefreshRequested, [this] { ++refreshes; });
+    view->OnInitialUpdate();
+    view->resize(800, 600);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     view->FillOfficerList();
     QTest::qWait(20);
   }
-  void TearDown() override {
-    kaocg_ui::SetPlainMessageHandler({});
-    kaocg_ui::GetThumbnailList().Destroy();
-  }
 
-  bushou* Officer(int i) { return doc->Roster()->GetOfficer(i); }
+  bushou* Officer(int i) { return doc.roster->GetOfficer(i); }
   QModelIndex Index(int row) { return view->model()->index(row, 0); }
   QPoint Centre(int row) { return view->visualRect(Index(row)).center(); }
 
   QTemporaryDir tmp;
   std::string user;
   int otherFace = 0;
-  QStringList messages;
-  kaocg_test::FakeFaceReader reader;
-  CS13KaoCgEditApp app;
-  CS13KaoCgEditDoc* doc = nullptr;
-  CS13KaoCgEditView* view = nullptr;
-  CMainFrame* frame = nullptr;
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages boxes;
+  QStringList& messages = boxes.messages;
+  kaocg_ui::CThumbnailList thumbnails;
+  FakeDocument doc;
+  std::unique_ptr<CCGDialogBar> bar;
+  std::unique_ptr<CS13KaoCgEditView> view;
+  std::vector<bushou*> previewed;
+  int refreshes = 0;
 };
 
 TEST_F(OfficerList, ListsEveryOfficerButTheTwoFixedSlotsInRosterOrder) {
-  const int count = doc->Roster()->GetCount();
+  const int count = doc.Roster()->GetCount();
   ASSERT_EQ(view->model()->rowCount(), count - 2);
   for (int i = 0; i < count - 2; ++i) {
     bushou* b = Officer(i);
@@ -136,7 +157,7 @@ TEST_F(OfficerList, TextsPicturesAndColoursFollowTheFaces) {
 
 TEST_F(OfficerList, AFillSelectsAndPreviewsTheFirstOfficerAndRefreshesTheTitle) {
   EXPECT_EQ(view->SelectedRow(), 0);
-  CCGDialogBar* bar = frame->PreviewBar();
+  EXPECT_EQ(previewed, std::vector<bushou*>{Officer(0)});
   EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(0)->GetDisplayName()));
   const int f = Officer(0)->GetFace();
   EXPECT_EQ(bar->Face(2).size(), QSize(256, 256));
@@ -148,20 +169,19 @@ TEST_F(OfficerList, AFillSelectsAndPreviewsTheFirstOfficerAndRefreshesTheTitle) 
   EXPECT_EQ(bar->NameFont().pixelSize(), 18);
   EXPECT_TRUE(bar->NameFont().bold());
 
-  // Modified: the title carries the mark, save and reset are on.
-  EXPECT_EQ(frame->windowTitle(), QStringLiteral("『セルヴァリン』 顔変更エディタ(変更あり)"));
-  EXPECT_TRUE(frame->CommandAction(57603)->isEnabled());
-  EXPECT_TRUE(frame->CommandAction(32784)->isEnabled());
+  // The frame is asked to refresh its title and menu (tests/app check what
+  // it then shows).
+  EXPECT_EQ(refreshes, 1);
 
   // Whatever was selected, a refill selects item 0 again.
   view->SelectRow(12);
   view->FillOfficerList();
   EXPECT_EQ(view->SelectedRow(), 0);
+  EXPECT_EQ(refreshes, 2);
   EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(OfficerList, LeftClickPreviewsRightClickAndArrowKeysDoNot) {
-  CCGDialogBar* bar = frame->PreviewBar();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(4));
   EXPECT_EQ(view->SelectedRow(), 4);
   EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(4)->GetDisplayName()));
@@ -172,9 +192,10 @@ TEST_F(OfficerList, LeftClickPreviewsRightClickAndArrowKeysDoNot) {
   EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(4)->GetDisplayName()));
 
   view->setFocus();
-  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view.get(), Qt::Key_Right);
   EXPECT_EQ(view->SelectedRow(), 5);
   EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(4)->GetDisplayName()));
+  EXPECT_EQ(previewed, (std::vector<bushou*>{Officer(0), Officer(4)}));
 }
 
 TEST_F(OfficerList, AFaceWithoutPictureShowsNoneAndThreeMessages) {
@@ -185,15 +206,16 @@ TEST_F(OfficerList, AFaceWithoutPictureShowsNoneAndThreeMessages) {
   messages.clear();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, Centre(2));
   EXPECT_EQ(messages.size(), 3);
-  for (int s = 0; s < 3; ++s) EXPECT_TRUE(frame->PreviewBar()->Face(s).isNull());
-  EXPECT_EQ(frame->PreviewBar()->NameText(), QString::fromUtf16(Officer(2)->GetDisplayName()));
+  for (int s = 0; s < 3; ++s) EXPECT_TRUE(bar->Face(s).isNull());
+  EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(2)->GetDisplayName()));
 }
 
 TEST_F(OfficerList, FillWithoutRosterLeavesTheListAsItWas) {
   const int rows = view->model()->rowCount();
-  doc->AdoptRoster(nullptr);
+  doc.roster.reset();
   view->FillOfficerList();
   EXPECT_EQ(view->model()->rowCount(), rows);
+  EXPECT_EQ(refreshes, 1);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <QStringList>
 
-#include "FakeFaces.h"
-#include "app/PlainMessage.h"
+#include "support/FakeFaces.h"
 #include "ui/ThumbnailList.h"
 
 namespace {
@@ -12,14 +11,6 @@ using kaocg_test::ColourOf;
 using kaocg_test::TopLeft;
 using kaocg_ui::CThumbnailList;
 
-struct MessageRecorder {
-  QStringList messages;
-  MessageRecorder() {
-    kaocg_ui::SetPlainMessageHandler([this](const QString& t) { messages << t; });
-  }
-  ~MessageRecorder() { kaocg_ui::SetPlainMessageHandler({}); }
-};
-
 TEST(ThumbnailList, BuildsTheIndexLayoutOfEachEdition) {
   struct Edition {
     bool expansion;
@@ -27,11 +18,11 @@ TEST(ThumbnailList, BuildsTheIndexLayoutOfEachEdition) {
   };
   for (const Edition& e : {Edition{false, 6218, 7673, 2557}, Edition{true, 6502, 8099, 2699}}) {
     SCOPED_TRACE(e.expansion);
-    kaocg_test::FakeFaceReader reader;
-    MessageRecorder messages;
+    kaocg_test::FakeFaceStore reader;
+    kaocg_test::FakeMessages messages;
     CThumbnailList list;
     int steps = 0;
-    BuildThumbnails(list, e.expansion, [&] { ++steps; });
+    BuildThumbnails(list, reader, messages, e.expansion, [&] { ++steps; });
     EXPECT_EQ(steps, 38);
     ASSERT_EQ(list.GetImageCount(), e.total);
     EXPECT_EQ(reader.reads, 1100 + (e.last - e.first + 1));
@@ -51,9 +42,10 @@ TEST(ThumbnailList, StepsAfterEvery55thUserPictureAndEvery16thOfTheShipped) {
   // Base game: S = 1456, s = 91. Record how many pictures were read at
   // each step.
   std::vector<int> readsAtStep;
-  kaocg_test::FakeFaceReader reader;
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages messages;
   CThumbnailList list;
-  BuildThumbnails(list, false, [&] { readsAtStep.push_back(reader.reads); });
+  BuildThumbnails(list, reader, messages, false, [&] { readsAtStep.push_back(reader.reads); });
   std::vector<int> expected;
   for (int i = 1; i <= 20; ++i) expected.push_back(55 * i);
   expected.push_back(1100);
@@ -63,10 +55,10 @@ TEST(ThumbnailList, StepsAfterEvery55thUserPictureAndEvery16thOfTheShipped) {
 }
 
 TEST(ThumbnailList, AFailedReadIsABlackPlaceholderWithOneMessage) {
-  kaocg_test::FakeFaceReader reader({2203 + 5, 6502 + 3});
-  MessageRecorder messages;
+  kaocg_test::FakeFaceStore reader({2203 + 5, 6502 + 3});
+  kaocg_test::FakeMessages messages;
   CThumbnailList list;
-  BuildThumbnails(list, true, {});
+  BuildThumbnails(list, reader, messages, true, {});
   ASSERT_EQ(list.GetImageCount(), 2699);
   EXPECT_EQ(TopLeft(list.GetImage(5)), qRgb(0, 0, 0));
   EXPECT_EQ(TopLeft(list.GetImage(1103)), qRgb(0, 0, 0));
@@ -77,19 +69,19 @@ TEST(ThumbnailList, AFailedReadIsABlackPlaceholderWithOneMessage) {
 }
 
 TEST(ThumbnailList, ReplaceReloadsOneUserSlot) {
-  kaocg_test::FakeFaceReader reader({2203 + 7});
-  MessageRecorder messages;
+  kaocg_test::FakeFaceStore reader({2203 + 7});
+  kaocg_test::FakeMessages messages;
   CThumbnailList list;
-  BuildThumbnails(list, true, {});
+  BuildThumbnails(list, reader, messages, true, {});
   ASSERT_EQ(TopLeft(list.GetImage(7)), qRgb(0, 0, 0));
   // The slot now reads: a stand-in reader that paints it another colour.
-  kaocg_ui::SetFaceReader([](int n, CDIB& dib) { return kaocg_test::MakeFace(n + 1, 64, dib); });
-  ReplaceThumbnail(list, 7);
+  reader.paint = [](int n, CDIB& dib) { return kaocg_test::MakeFace(n + 1, 64, dib); };
+  ReplaceThumbnail(list, reader, messages, 7);
   EXPECT_EQ(TopLeft(list.GetImage(7)), ColourOf(2203 + 7 + 1));
   EXPECT_EQ(TopLeft(list.GetImage(8)), ColourOf(2203 + 8));
   EXPECT_EQ(list.GetImageCount(), 2699);
   // Only user slots 0 ... 999 are replaced.
-  ReplaceThumbnail(list, 1000);
+  ReplaceThumbnail(list, reader, messages, 1000);
   EXPECT_EQ(TopLeft(list.GetImage(1000)), ColourOf(2203 + 1000));
 }
 

@@ -1,7 +1,6 @@
 #include "tools/kaocgtool/ToolEnvironment.h"
 
 #include "app/startup/Environment.h"
-#include "facedata/Installation.h"
 #include "platform/FileAttributes.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
@@ -78,7 +77,6 @@ bool SetUpEnvironment(Args& args, ToolEnvironment* env) {
   if (platform::Current().attributes->GetAttributes(env->userFolder) ==
       platform::kInvalidAttributes)
     kaocg::CreateDirectoryPath(env->userFolder);
-  kaocg::SetCurrentInstallation({env->edition, env->dataFolder, env->userFolder});
   return true;
 }
 

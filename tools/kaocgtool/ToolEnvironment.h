@@ -5,24 +5,23 @@
 
 #include <string>
 
+#include "facedata/Installation.h"
 #include "tools/kaocgtool/Command.h"
 
 namespace kaocgtool {
 
-struct ToolEnvironment {
-  int edition = -1;
-  std::string dataFolder;
-  std::string userFolder;
-};
+// The installation the command works on, made from the options or the
+// registry store and handed to the face data.
+using ToolEnvironment = kaocg::Installation;
 
 // The usage lines of the options below, for the commands' help texts.
 extern const char kEnvironmentOptions[];
 
 // Takes --data-folder DIR, --user-folder DIR and --edition base|expansion
 // out of args (the rest stays, in order) and locates the installation,
-// creating the user folder when missing, then makes it the process's current
-// one. On failure prints the message (the start-up message the editor would
-// show when the installation cannot be found) and returns false.
+// creating the user folder when missing. On failure prints the message (the
+// start-up message the editor would show when the installation cannot be
+// found) and returns false.
 bool SetUpEnvironment(Args& args, ToolEnvironment* env);
 
 }  // namespace kaocgtool

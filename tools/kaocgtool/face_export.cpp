@@ -36,8 +36,7 @@ int FaceExport(const Args& input) {
     if (int status = PrepareUserArchives(inst); status != 0) return status;
   }
   CDIB picture;
-  if (!kaocg_func::TransferFaceImage(static_cast<int>(n), inst.userFolder, &picture, inst.dataFolder,
-                                     kaocg_func::kModeRead, true)) {
+  if (!kaocg_func::TransferFaceImage(inst, static_cast<int>(n), &picture, kaocg_func::kModeRead, true)) {
     return Fail("cannot read the picture of image number " + args[0] + " from " +
                 kaocg_func::BuildArchivePath(place->archiveType, inst.userFolder, inst.dataFolder).value_or("?"));
   }

@@ -54,9 +54,8 @@ int FaceImport(const Args& input) {
     canvases[s].Fill(0);
     pictures[s].CopyRectTo(canvases[s], 0, 0, g.visibleWidth, g.visibleHeight, 0, 0, -1);
   }
-  const RegistrationResult r = RegisterImportedFace(static_cast<int>(face), &canvases[kFaceLarge],
-                                                    &canvases[kFaceMedium], &canvases[kFaceSmall],
-                                                    inst.userFolder, inst.dataFolder);
+  const RegistrationResult r = RegisterImportedFace(inst, static_cast<int>(face), &canvases[kFaceLarge],
+                                                    &canvases[kFaceMedium], &canvases[kFaceSmall]);
   if (!r.All()) {
     std::string failed;
     if (!r.large) failed += " large";

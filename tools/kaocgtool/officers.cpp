@@ -29,7 +29,7 @@ bool ParseInt(const std::string& text, int* value) {
 // The roster as the document's load builds it: defaults, then the ID archive
 // (a failed read keeps the defaults, as in the editor).
 void LoadRoster(bushou_manager& roster, const ToolEnvironment& env) {
-  roster.Init();
+  roster.Init(env.edition);
   roster.LoadFaces(env.userFolder);
 }
 
@@ -69,7 +69,7 @@ int Set(const Args& argsIn) {
       return Fail("the officer in slot " + args[i] + " always keeps face " +
                   std::to_string(bySlot[slot]->GetDefaultFace()));
     for (int size = kaocg_func::kFaceSmall; size <= kaocg_func::kFaceLarge; ++size)
-      if (FaceToImageNumber(face, size) < 0)
+      if (FaceToImageNumber(face, size, env.edition) < 0)
         return Fail("the face number " + args[i + 1] + " has no picture");
     changes[slot] = face;
   }

@@ -1,6 +1,6 @@
-// Test main for the GUI tests: Qt's offscreen platform and a private
-// runtime folder are chosen before the application object exists, since the
-// binary also runs at build time to list its tests.
+// Test main for the GUI tests (tests/app and tests/ui): Qt's offscreen
+// platform and a private runtime folder are chosen before the application
+// object exists, since the binary also runs at build time to list its tests.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

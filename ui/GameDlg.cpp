@@ -1,4 +1,4 @@
-#include "app/GameDlg.h"
+#include "ui/GameDlg.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

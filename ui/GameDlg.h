@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QSize>
 
-#include "app/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/DialogTemplate.h"
-#include "app/GameDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/GameDlg.h"
 
 namespace {
 

@@ -1,0 +1,40 @@
+// The stored face pictures as the windows and their commands reach them: one
+// picture read or written by image number. The editor's store works on the
+// archives of its installation; tests put pictures made in code in its
+// place.
+#pragma once
+
+#include <utility>
+
+#include "facedata/Installation.h"
+
+class CDIB;
+
+namespace kaocg_func {
+
+class IFaceStore {
+ public:
+  virtual ~IFaceStore() = default;
+  // The picture of an image number into bitmap (32-bit, top row first);
+  // false when it cannot be read. withHeader as TransferFaceImage.
+  virtual bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader = true) = 0;
+  // A 24-bit canvas of the texture's size into the editable entry of an
+  // image number, masked and encoded; false when it cannot be written.
+  virtual bool WriteFace(int imageNumber, CDIB* bitmap) = 0;
+};
+
+// The face archives of one installation.
+class CArchiveFaceStore final : public IFaceStore {
+ public:
+  explicit CArchiveFaceStore(kaocg::Installation installation) : installation_(std::move(installation)) {}
+
+  bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader = true) override;
+  bool WriteFace(int imageNumber, CDIB* bitmap) override;
+
+  const kaocg::Installation& GetInstallation() const { return installation_; }
+
+ private:
+  kaocg::Installation installation_;
+};
+
+}  // namespace kaocg_func
