@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "zfx/CodeTable.h"
+
 namespace zfx {
 
 // Platform codes 0 to 4; 5 means "not set". Platform 2 is the one the
@@ -69,12 +71,7 @@ inline constexpr PlatformInfo kPlatforms[] = {
 };
 static_assert(std::size(kPlatforms) == kPlatformCount);
 
-constexpr bool PlatformsInCodeOrder() {
-  for (std::int32_t i = 0; i < kPlatformCount; ++i)
-    if (kPlatforms[i].code != i) return false;
-  return true;
-}
-static_assert(PlatformsInCodeOrder(), "the platform table is indexed by code");
+static_assert(RowsInCodeOrder(kPlatforms), "the platform table is indexed by code");
 
 // The properties of a platform code, or null for a code outside 0 to 4.
 constexpr const PlatformInfo* GetPlatformInfo(std::int32_t platform) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zfx/CodeTable.h"
 #include "zfx/PixelFormat.h"
 #include "zfx/Tiling.h"
 
@@ -111,13 +112,15 @@ constexpr std::uint8_t kAllFour = kDecodeFloats | kDecodeBytes | kEncodeFloats |
 constexpr std::uint8_t kBytesOnly = kDecodeBytes | kEncodeBytes;
 
 struct ConverterSet {
+  ConverterGroup code{};
   std::array<std::uint8_t, kPixelFormatCount> kinds{};
 };
 
-constexpr ConverterSet MakeSet(std::initializer_list<TQR_PIXEL_FORMAT> allFour,
+constexpr ConverterSet MakeSet(ConverterGroup group, std::initializer_list<TQR_PIXEL_FORMAT> allFour,
                                std::initializer_list<TQR_PIXEL_FORMAT> bytesOnly,
                                std::initializer_list<TQR_PIXEL_FORMAT> decodeFloatsOnly) {
   ConverterSet s;
+  s.code = group;
   for (TQR_PIXEL_FORMAT f : allFour) s.kinds[f] = kAllFour;
   for (TQR_PIXEL_FORMAT f : bytesOnly) s.kinds[f] = kBytesOnly;
   for (TQR_PIXEL_FORMAT f : decodeFloatsOnly) s.kinds[f] = kDecodeFloats;
@@ -125,26 +128,26 @@ constexpr ConverterSet MakeSet(std::initializer_list<TQR_PIXEL_FORMAT> allFour,
 }
 
 #define F(name) TQR_PIXEL_FORMAT_##name
-// Indexed by ConverterGroup.
 constexpr ConverterSet kConverterSets[] = {
-    // Platforms 0, 1 and 2.
-    MakeSet({F(RGBA8), F(BGRA8), F(RGBA16F), F(RGBA32F), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8),
+    MakeSet(ConverterGroup::kShared,
+            {F(RGBA8), F(BGRA8), F(RGBA16F), F(RGBA32F), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8),
              F(TILE_BGRA8), F(TILE_RGBA16F), F(TILE_RGBA32F), F(RGB10FA2F), F(TILE_DXT1), F(TILE_DXT3),
              F(TILE_DXT5), F(B5G6R5), F(B5G5R5A1), F(B4G4R4A4), F(TILE_B5G6R5), F(TILE_B5G5R5A1),
              F(TILE_B4G4R4A4), F(BGRX8), F(TILE_BGRX8), F(R5G6B5), F(R5G5B5A1), F(R4G4B4A4), F(TILE_R5G6B5),
              F(TILE_R5G5B5A1), F(TILE_R4G4B4A4)},
             {}, {}),
-    // Platform 3.
-    MakeSet({F(TILE_BGRA8), F(TILE_DXT1), F(TILE_B5G6R5), F(TILE_BGRX8), F(TILE_B5G5R5A3), F(TILE_L4),
+    MakeSet(ConverterGroup::kPlatform3,
+            {F(TILE_BGRA8), F(TILE_DXT1), F(TILE_B5G6R5), F(TILE_BGRX8), F(TILE_B5G5R5A3), F(TILE_L4),
              F(TILE_L8), F(TILE_LA4), F(TILE_LA8)},
             {F(TILE_INDEX4), F(TILE_INDEX8)}, {}),
-    // Platform 4.
-    MakeSet({F(RGBA8), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8), F(R5G6B5), F(R5G5B5A1), F(R4G4B4A4),
+    MakeSet(ConverterGroup::kPlatform4,
+            {F(RGBA8), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8), F(R5G6B5), F(R5G5B5A1), F(R4G4B4A4),
              F(TILE_R5G6B5), F(TILE_R5G5B5A1), F(TILE_R4G4B4A4)},
             {F(TILE_INDEX4), F(TILE_INDEX8), F(INDEX4), F(INDEX8)}, {F(BGRX8)}),
 };
 #undef F
 static_assert(std::size(kConverterSets) == kConverterGroupCount);
+static_assert(RowsInCodeOrder(kConverterSets), "the converter sets are indexed by group");
 
 const ConverterSet* SetForPlatform(std::int32_t platform) {
   const PlatformInfo* info = GetPlatformInfo(platform);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "zfx/CodeTable.h"
+
 namespace zfx {
 namespace {
 
@@ -85,12 +87,7 @@ constexpr PixelFormatInfo kFormats[] = {
 #undef FORMAT
 static_assert(std::size(kFormats) == kPixelFormatCount);
 
-constexpr bool FormatsInCodeOrder() {
-  for (std::int32_t i = 0; i < kPixelFormatCount; ++i)
-    if (kFormats[i].code != i) return false;
-  return true;
-}
-static_assert(FormatsInCodeOrder(), "the format table is indexed by code");
+static_assert(RowsInCodeOrder(kFormats), "the format table is indexed by code");
 
 // Substitution tables: one row per format, the format each platform stores
 // instead, then the palette colour format each platform stores instead.
@@ -178,12 +175,7 @@ constexpr SubstitutionRow kSubstitutions[] = {
 #undef F
 static_assert(std::size(kSubstitutions) == kPixelFormatCount);
 
-constexpr bool SubstitutionsInCodeOrder() {
-  for (std::int32_t i = 0; i < kPixelFormatCount; ++i)
-    if (kSubstitutions[i].code != i) return false;
-  return true;
-}
-static_assert(SubstitutionsInCodeOrder(), "the substitution table is indexed by code");
+static_assert(RowsInCodeOrder(kSubstitutions), "the substitution table is indexed by code");
 
 constexpr std::int32_t Resolve(std::int32_t entry, std::int32_t format) { return entry == S ? format : entry; }
 
