@@ -858,12 +858,13 @@ bool EncodePalette(const Palette& palette, std::int32_t format, std::int32_t pla
 // Levels above 0 that hold nothing are made from level 0, when level 0 holds
 // converted pixels.
 bool GenerateMissingLevels(const CG1TTexture& t, CG1TSurface& face) {
-  const bool baseConverted = face.levels.size() > 1 && face.levels[0].pixels != CG1TLevel::Pixels::kNone &&
-                             face.levels[0].pixels != CG1TLevel::Pixels::kIndices;
-  if (!baseConverted || !std::all_of(face.levels.begin() + 1, face.levels.end(), [](const CG1TLevel& l) {
-        return l.pixels == CG1TLevel::Pixels::kNone && l.stored.empty();
-      }))
-    return true;
+  if (face.levels.size() < 2) return true;
+  const CG1TLevel::Pixels base0 = face.levels[0].pixels;
+  if (base0 == CG1TLevel::Pixels::kNone || base0 == CG1TLevel::Pixels::kIndices) return true;
+  const bool restEmpty = std::all_of(face.levels.begin() + 1, face.levels.end(), [](const CG1TLevel& l) {
+    return l.pixels == CG1TLevel::Pixels::kNone && l.stored.empty();
+  });
+  if (!restEmpty) return true;
   std::vector<float> base;
   if (!LevelFloats(t, face.levels[0], base)) return false;
   GenerateMipLevels(face, base);

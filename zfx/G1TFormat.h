@@ -74,25 +74,30 @@ struct G1TTextureHeader {
 static_assert(sizeof(G1TTextureHeader) == 8);
 inline constexpr std::size_t kG1TTextureHeaderSize = 8;
 
-// A new texture: one level of a plain texture, no format, flags 0, 0x10, 0x21.
+// The header of a new texture, whose format is set later.
 inline constexpr G1TTextureHeader kG1TNewTextureHeader = {0x13, 64, 0, 0, {0, 0x10, 0x21}, 0};
+
+// A header byte as the file's byte order stores it; the exchange of the
+// nibbles is its own inverse.
+constexpr std::uint8_t TextureHeaderByte(std::uint8_t b, bool bigEndian) {
+  return bigEndian ? std::uint8_t((b << 4) | (b >> 4)) : b;
+}
 
 // The header from its stored bytes, and back.
 constexpr G1TTextureHeader DecodeTextureHeader(const std::uint8_t (&bytes)[kG1TTextureHeaderSize],
                                                bool bigEndian) {
-  auto stored = [bigEndian](std::uint8_t b) { return bigEndian ? std::uint8_t((b << 4) | (b >> 4)) : b; };
-  return {stored(bytes[0]), bytes[1], stored(bytes[2]), stored(bytes[3]),
-          {stored(bytes[4]), stored(bytes[5]), stored(bytes[6])}, stored(bytes[7])};
+  auto field = [bigEndian](std::uint8_t b) { return TextureHeaderByte(b, bigEndian); };
+  return {field(bytes[0]), bytes[1], field(bytes[2]), field(bytes[3]),
+          {field(bytes[4]), field(bytes[5]), field(bytes[6])}, field(bytes[7])};
 }
 constexpr void EncodeTextureHeader(const G1TTextureHeader& h, bool bigEndian,
                                    std::uint8_t (&bytes)[kG1TTextureHeaderSize]) {
-  auto stored = [bigEndian](std::uint8_t b) { return bigEndian ? std::uint8_t((b << 4) | (b >> 4)) : b; };
-  bytes[0] = stored(h.mipsAndKind);
+  bytes[0] = TextureHeaderByte(h.mipsAndKind, bigEndian);
   bytes[1] = h.format;
-  bytes[2] = stored(h.sizeLog2);
-  bytes[3] = stored(h.extraCount);
-  for (int i = 0; i < 3; ++i) bytes[4 + i] = stored(h.flags[i]);
-  bytes[7] = stored(h.extendedFlag);
+  bytes[2] = TextureHeaderByte(h.sizeLog2, bigEndian);
+  bytes[3] = TextureHeaderByte(h.extraCount, bigEndian);
+  for (int i = 0; i < 3; ++i) bytes[4 + i] = TextureHeaderByte(h.flags[i], bigEndian);
+  bytes[7] = TextureHeaderByte(h.extendedFlag, bigEndian);
 }
 
 // Extended texture header, 12 bytes. The bit-field word holds fields of 4,
