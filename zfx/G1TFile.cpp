@@ -625,7 +625,7 @@ bool CG1TFileImpl::ReadBody(CBinaryReaderFromMemory& reader) {
   if (m_headerSize > kG1THeaderSizeNoPlatform) {
     if (reader.Read(m_platform) != 4) return false;
   } else {
-    m_platform = bigEndian ? 1 : 0;
+    m_platform = bigEndian ? kG1TShortHeaderPlatformBigEndian : kG1TShortHeaderPlatformLittleEndian;
   }
   if (VersionNumber(m_version) >= 50 && m_headerSize > kG1THeaderSizeNoExtra) {
     if (reader.Read(m_extraDataSize) != 4) return false;

@@ -37,6 +37,9 @@ static_assert(sizeof(G1TFileHeader) == 28);
 inline constexpr std::uint32_t kG1THeaderSizeNoPlatform = 20;
 inline constexpr std::uint32_t kG1THeaderSizeNoExtra = 24;
 inline constexpr std::uint32_t kG1THeaderSizeFull = 28;
+// The platform of a header too short to name one, by the file's byte order.
+inline constexpr std::int32_t kG1TShortHeaderPlatformLittleEndian = 0;
+inline constexpr std::int32_t kG1TShortHeaderPlatformBigEndian = 1;
 
 // Texture header, 8 bytes. In a big-endian file the two nibbles of every
 // byte except the format byte are exchanged; the fields here hold the bytes
