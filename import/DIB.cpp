@@ -113,7 +113,7 @@ CopyRule CopyRuleFor(int srcBits, int dstBits) {
 
 // Writes a stored value as pixel x of the row starting at row (4, 8, 16 or
 // 24 bits; the other pixels of a shared byte keep their bits).
-void StorePixelValue(std::uint8_t* row, int bitCount, std::size_t x, std::uint32_t v) {
+inline void StorePixelValue(std::uint8_t* row, int bitCount, std::size_t x, std::uint32_t v) {
   switch (bitCount) {
     case 4: {
       std::uint8_t& b = row[x / 2];
@@ -165,11 +165,27 @@ struct CopyRow {
 };
 
 // Pixel by pixel, so that a picture copied onto itself reads each pixel
-// before the copy reaches it.
-void CopyRowValues(const CopyRow& row, int bitCount) {
+// before the copy reaches it. One loop per bit count.
+template <int Bits>
+void CopyRowValuesOf(const CopyRow& row) {
   for (int i = 0; i < row.n; ++i)
-    if (row.Keeps(bitCount, i))
-      StorePixelValue(row.dst, bitCount, row.dstFirst + i, dib::PixelValue(row.src, bitCount, row.srcFirst + i));
+    if (row.Keeps(Bits, i))
+      StorePixelValue(row.dst, Bits, row.dstFirst + i, dib::PixelValue(row.src, Bits, row.srcFirst + i));
+}
+
+void CopyRowValues(const CopyRow& row, int bitCount) {
+  switch (bitCount) {
+    case 4:
+      return CopyRowValuesOf<4>(row);
+    case 8:
+      return CopyRowValuesOf<8>(row);
+    case 16:
+      return CopyRowValuesOf<16>(row);
+    case 24:
+      return CopyRowValuesOf<24>(row);
+    default:
+      return;
+  }
 }
 
 // Source and destination differ in bit count, so they are two pictures and

@@ -22,42 +22,6 @@ RowFormat RowFormatOf(const CDIB& picture) {
   return f;
 }
 
-std::uint32_t PixelValue(const std::uint8_t* row, int bitCount, std::size_t x) {
-  switch (bitCount) {
-    case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4:
-      return (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
-    case 8:
-      return row[x];
-    case 16:
-      return Le16(row + 2 * x);
-    case 24: {
-      const std::uint8_t* p = row + 3 * x;
-      return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
-    }
-    case 32:
-      return Le32(row + 4 * x);
-    default:
-      return 0;
-  }
-}
-
-std::int64_t TransparencyKey(const std::uint8_t* row, int bitCount, std::size_t x) {
-  switch (bitCount) {
-    case 4:
-    case 8:
-    case 16:
-      return PixelValue(row, bitCount, x);
-    case 24: {
-      const std::uint32_t v = PixelValue(row, 24, x);
-      return (std::int64_t{v & 0xFF} << 16) | (v & 0xFF00) | (v >> 16);
-    }
-    default:
-      return -1;
-  }
-}
-
 bool UnpackRow(const RowFormat& format, const std::uint8_t* row, std::size_t first, std::size_t n, RGBQUAD* out) {
   const int bits = format.bitCount;
   switch (bits) {

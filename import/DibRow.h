@@ -4,6 +4,7 @@
 // so that all of them widen narrow channels the same way.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,15 @@ constexpr std::uint8_t WidenChannel(std::uint32_t value, int width) {
 }
 static_assert(WidenChannel(31, 5) == 255 && WidenChannel(1, 5) == 8 && WidenChannel(16, 5) == 132);
 
+// WidenChannel of every value of every width up to 8, looked up by the row
+// unpacker instead of computed once a pixel.
+inline constexpr auto kWidenedChannels = [] {
+  std::array<std::array<std::uint8_t, 256>, 9> t{};
+  for (int width = 1; width <= 8; ++width)
+    for (std::uint32_t v = 0; v < (1u << width); ++v) t[width][v] = WidenChannel(v, width);
+  return t;
+}();
+
 // Where one colour channel of a 16- or 32-bit pixel lies: the bits of its
 // mask, read as one field from the lowest set bit to the highest.
 struct ChannelMask {
@@ -41,7 +51,10 @@ struct ChannelMask {
   constexpr explicit ChannelMask(std::uint32_t m)
       : mask(m), shift(m ? std::countr_zero(m) : 0), width(m ? 32 - std::countl_zero(m >> std::countr_zero(m)) : 0) {}
 
-  constexpr std::uint8_t Get(std::uint32_t pixel) const { return WidenChannel((pixel & mask) >> shift, width); }
+  constexpr std::uint8_t Get(std::uint32_t pixel) const {
+    const std::uint32_t field = (pixel & mask) >> shift;
+    return width <= 8 ? kWidenedChannels[width][field] : static_cast<std::uint8_t>(field >> (width - 8));
+  }
   friend constexpr bool operator==(const ChannelMask&, const ChannelMask&) = default;
 };
 
@@ -78,12 +91,45 @@ constexpr std::size_t PixelInByte(int x, int bitCount) {
 // The stored value of pixel x of the row starting at row, least significant
 // byte first: a colour table index for 1, 4 and 8 bits (leftmost pixel in the
 // most significant bits), the word, the three bytes or the four bytes.
-std::uint32_t PixelValue(const std::uint8_t* row, int bitCount, std::size_t x);
+// Inline, so that a copy of one bit count compiles to its own loop.
+inline std::uint32_t PixelValue(const std::uint8_t* row, int bitCount, std::size_t x) {
+  switch (bitCount) {
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+      return (x & 1) ? (row[x / 2] & 0x0F) : (row[x / 2] >> 4);
+    case 8:
+      return row[x];
+    case 16:
+      return Le16(row + 2 * x);
+    case 24: {
+      const std::uint8_t* p = row + 3 * x;
+      return p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+    }
+    case 32:
+      return Le32(row + 4 * x);
+    default:
+      return 0;
+  }
+}
 
 // The value a pixel is compared with for transparency: the colour table
 // index (4 and 8 bits), the word (16 bits) or blue << 16 | green << 8 | red
 // (24 bits); -1 for bit counts that have none.
-std::int64_t TransparencyKey(const std::uint8_t* row, int bitCount, std::size_t x);
+inline std::int64_t TransparencyKey(const std::uint8_t* row, int bitCount, std::size_t x) {
+  switch (bitCount) {
+    case 4:
+    case 8:
+    case 16:
+      return PixelValue(row, bitCount, x);
+    case 24: {
+      const std::uint32_t v = PixelValue(row, 24, x);
+      return (std::int64_t{v & 0xFF} << 16) | (v & 0xFF00) | (v >> 16);
+    }
+    default:
+      return -1;
+  }
+}
 
 // Unpacks n pixels, from pixel `first` of the row starting at row, into out
 // as colours (a colour table entry as it is, otherwise blue, green, red and a
