@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "import/DibRow.h"
+
 namespace {
 
 bool Contains(const CDIBRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
@@ -14,27 +16,9 @@ struct Bgr {
 // The colour of a pixel inside the picture, whatever its bit count.
 Bgr ColourAt(const CDIB& picture, int x, int y) {
   const std::uint8_t* p = picture.GetPixelAddress(x, y);
-  if (!p) return {};
-  auto indexed = [&](std::uint32_t index) -> Bgr {
-    const RGBQUAD* t = picture.GetColorTable();
-    if (!t || index >= picture.GetColorCount()) return {};
-    return {t[index].rgbBlue, t[index].rgbGreen, t[index].rgbRed};
-  };
-  switch (picture.GetBitCount()) {
-    case 1:
-      return indexed((p[0] >> (7 - x % 8)) & 1);
-    case 4:
-      return indexed((x & 1) ? (p[0] & 0x0F) : (p[0] >> 4));
-    case 8:
-      return indexed(p[0]);
-    case 16: {
-      const std::uint32_t w = dib::Le16(p);
-      return {static_cast<std::uint8_t>((w << 3) & 0xF8), static_cast<std::uint8_t>((w >> 2) & 0xF8),
-              static_cast<std::uint8_t>((w >> 7) & 0xF8)};
-    }
-    default:  // 24 and 32 bits start with blue, green, red
-      return {p[0], p[1], p[2]};
-  }
+  RGBQUAD c{};
+  if (!p || !dib::UnpackRow(dib::RowFormatOf(picture), p, dib::PixelInByte(x, picture.GetBitCount()), 1, &c)) return {};
+  return {c.rgbBlue, c.rgbGreen, c.rgbRed};
 }
 
 // Nearest source offset in a run of `source` pixels for target pixel i of

@@ -6,44 +6,11 @@
 // the file (all but the last row's padding), the work picture is capped at
 // dib::kMaxPictureBytes, and each row reads only the bytes the file holds.
 #include <algorithm>
-#include <bit>
 #include <climits>
-#include <cstring>
 
+#include "import/DibRow.h"
 #include "import/PictureReader.h"
 #include "res/strings.h"
-
-namespace {
-
-// One colour channel of a bit-field pixel: the mask's bits taken out and
-// widened (or narrowed) to 8 bits by shifting, as the 16-to-24-bit copy of
-// the bitmap class does.
-struct Channel {
-  std::uint32_t mask = 0;
-  int shift = 0;
-  int width = 0;
-
-  explicit Channel(std::uint32_t m) : mask(m) {
-    if (m == 0) return;
-    shift = std::countr_zero(m);
-    width = 32 - std::countl_zero(m >> shift);
-  }
-  std::uint8_t Get(std::uint32_t pixel) const {
-    if (width == 0) return 0;
-    const std::uint32_t v = (pixel & mask) >> shift;
-    return static_cast<std::uint8_t>(width >= 8 ? v >> (width - 8) : v << (8 - width));
-  }
-};
-
-struct Masks {
-  Channel red, green, blue;
-};
-
-const Masks kMasks555{Channel(0x7C00), Channel(0x03E0), Channel(0x001F)};
-const Masks kMasks565{Channel(0xF800), Channel(0x07E0), Channel(0x001F)};
-const Masks kMasks888{Channel(0xFF0000), Channel(0x00FF00), Channel(0x0000FF)};
-
-}  // namespace
 
 bool ReadBmpFile(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
                  std::string& message) {
@@ -94,13 +61,13 @@ bool ReadBmpFile(const std::uint8_t* data, std::size_t size, std::string_view fi
       table[i] = RGBQUAD{e[0], e[1], e[2], e[3]};
     }
   }
-  Masks masks = storedBits == 32 ? kMasks888 : kMasks555;
+  dib::ChannelMasks masks = storedBits == 32 ? dib::kMasks888 : dib::kMasks555;
   const bool bitfields = ih.biCompression == dib::kBiBitfields && (bitCount == 16 || bitCount == 32);
   // Some writers flag bit fields but put the pixels right after the info
   // header; the three words there are pixels, not masks, and such a file
   // means the usual layout of its bit count.
   if (bitfields && fh.bfOffBits < kHeaders + 12) {
-    masks = bitCount == 16 ? kMasks565 : kMasks888;
+    masks = bitCount == 16 ? dib::kMasks565 : dib::kMasks888;
   } else if (bitfields) {
     if (kHeaders + 12 > size) return unsupported();
     const std::uint32_t r = dib::Le32(data + kHeaders);
@@ -108,9 +75,9 @@ bool ReadBmpFile(const std::uint8_t* data, std::size_t size, std::string_view fi
     const std::uint32_t b = dib::Le32(data + kHeaders + 8);
     // Without any mask a file means the usual layout of its bit count.
     if (r | g | b)
-      masks = Masks{Channel(r), Channel(g), Channel(b)};
+      masks = dib::ChannelMasks{dib::ChannelMask(r), dib::ChannelMask(g), dib::ChannelMask(b)};
     else
-      masks = bitCount == 16 ? kMasks565 : kMasks888;
+      masks = bitCount == 16 ? dib::kMasks565 : dib::kMasks888;
   }
   if (fh.bfOffBits >= size) return unsupported();
   // The file must hold every row it claims; only the padding of the last
@@ -122,52 +89,29 @@ bool ReadBmpFile(const std::uint8_t* data, std::size_t size, std::string_view fi
 
   if (!work.Create(static_cast<int>(width), -static_cast<int>(rows), nullptr, 24)) return unsupported();
 
+  const dib::RowFormat format{storedBits, table, storedBits <= 8 ? 256u : 0u, masks};
+  // 1-, 4- and 8-bit rows take every pixel of the padded file row.
+  const std::uint64_t rowPixels = storedBits <= 8 ? width : static_cast<std::uint64_t>(ih.biWidth);
+  constexpr std::size_t kRun = 256;
+  RGBQUAD colours[kRun];
   const std::uint8_t* pixels = data + fh.bfOffBits;
   const std::size_t outStride = work.GetStride();
   for (std::uint64_t fileRow = 0; fileRow < rows; ++fileRow) {
     const std::uint64_t offset = fileRow * stride;
     if (offset >= pixelBytes) break;
+    // Only the pixels whose bytes the file holds in full.
     const std::uint64_t have = std::min(stride, pixelBytes - offset);
-    const std::uint8_t* in = pixels + offset;
+    const std::uint64_t n = std::min(rowPixels, have * 8 / static_cast<std::uint64_t>(storedBits));
     const std::uint64_t outRow = topDown ? rows - 1 - fileRow : fileRow;
     std::uint8_t* out = work.GetBits() + outRow * outStride;
-    auto put = [&out](const RGBQUAD& c) {
-      out[0] = c.rgbBlue;
-      out[1] = c.rgbGreen;
-      out[2] = c.rgbRed;
-      out += 3;
-    };
-    // Pixels whose bytes the file holds in full.
-    switch (storedBits) {
-      case 1:
-        for (std::uint64_t x = 0, n = std::min(width, have * 8); x < n; ++x)
-          put(table[(in[x / 8] >> (7 - x % 8)) & 1]);
-        break;
-      case 4:
-        for (std::uint64_t x = 0, n = std::min(width, have * 2); x < n; ++x)
-          put(table[(x & 1) ? (in[x / 2] & 0x0F) : (in[x / 2] >> 4)]);
-        break;
-      case 8:
-        for (std::uint64_t x = 0, n = std::min(width, have); x < n; ++x) put(table[in[x]]);
-        break;
-      case 16:
-        for (std::uint64_t x = 0, n = std::min<std::uint64_t>(ih.biWidth, have / 2); x < n; ++x) {
-          const std::uint32_t w = dib::Le16(in + 2 * x);
-          put(RGBQUAD{masks.blue.Get(w), masks.green.Get(w), masks.red.Get(w), 0});
-        }
-        break;
-      case 24:
-        for (std::uint64_t x = 0, n = std::min<std::uint64_t>(ih.biWidth, have / 3); x < n; ++x) {
-          std::memcpy(out, in + 3 * x, 3);
-          out += 3;
-        }
-        break;
-      case 32:
-        for (std::uint64_t x = 0, n = std::min<std::uint64_t>(ih.biWidth, have / 4); x < n; ++x) {
-          const std::uint32_t w = dib::Le32(in + 4 * x);
-          put(RGBQUAD{masks.blue.Get(w), masks.green.Get(w), masks.red.Get(w), 0});
-        }
-        break;
+    for (std::uint64_t x = 0; x < n; x += kRun) {
+      const std::size_t m = static_cast<std::size_t>(std::min<std::uint64_t>(kRun, n - x));
+      dib::UnpackRow(format, pixels + offset, static_cast<std::size_t>(x), m, colours);
+      for (std::size_t i = 0; i < m; ++i, out += 3) {
+        out[0] = colours[i].rgbBlue;
+        out[1] = colours[i].rgbGreen;
+        out[2] = colours[i].rgbRed;
+      }
     }
   }
   return true;

@@ -8,6 +8,7 @@
 #include <new>
 #include <ostream>
 
+#include "import/DibRow.h"
 #include "import/Sprite.h"
 
 namespace {
@@ -36,7 +37,6 @@ std::uint16_t Pack555(std::uint32_t red, std::uint32_t green, std::uint32_t blue
   return static_cast<std::uint16_t>(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
 }
 
-std::uint16_t ReadWord(const std::uint8_t* p) { return dib::Le16(p); }
 void WriteWord(std::uint8_t* p, std::uint16_t v) { dib::PutLe16(p, v); }
 
 // Pixel array allocation, zeroed; null past the cap or when memory runs out.
@@ -60,6 +60,146 @@ std::int64_t RemainingBytes(std::istream& file) {
 bool ReadExact(std::istream& file, void* dst, std::size_t n) {
   file.read(static_cast<char*>(dst), static_cast<std::streamsize>(n));
   return file.good() || (file.eof() && static_cast<std::size_t>(file.gcount()) == n);
+}
+
+enum class CopyRule { kNone, kValues, kColours };
+
+// The width and height that CopyRectTo copies.
+struct CopyExtent {
+  std::int64_t width;
+  std::int64_t height;
+};
+
+// The width is clipped to the destination the way the copy always has
+// (from the rectangle's size in source bits), then kept inside both rows;
+// the height to the destination's rows. Either may end up 0 or below.
+CopyExtent ClipCopy(const CDIB& src, const CDIB& dst, int dx, int dy, int w, int h, int sx) {
+  const int srcBits = src.GetBitCount();
+  const int dstBits = dst.GetBitCount();
+  const std::int64_t dstWidth = dst.GetWidth();
+  const std::int64_t dstRows = dst.GetHeight();
+  std::int64_t cw = w;
+  std::int64_t ch = h;
+  if (dx + ((cw * srcBits + 7) / 8 * 8) / dstBits > dstWidth) cw = dstWidth - dx;
+  if (dy + ch > dstRows) ch = dstRows - dy;
+  // Each row is written from (dx, ·) and read from (sx, ·): keep both runs
+  // inside their rows, whatever the bit counts, so that no row can run past
+  // the end of either pixel array.
+  if (dx >= 0) cw = std::min<std::int64_t>(cw, dstWidth - dx);
+  if (sx >= 0) cw = std::min<std::int64_t>(cw, static_cast<std::int64_t>(src.GetWidth()) - sx);
+  return {cw, ch};
+}
+
+// How a pair of bit counts is copied: the stored values as they are
+// (pictures of one bit count), the colours they stand for (index or 16-bit
+// pictures into 16 or 24 bits, and 24 into 16 bits), or not at all.
+struct CopyRuleRow {
+  int srcBits;
+  int dstBits;
+  CopyRule rule;
+};
+constexpr CopyRuleRow kCopyRules[] = {
+    {4, 4, CopyRule::kValues},    {4, 16, CopyRule::kColours},  {4, 24, CopyRule::kColours},
+    {8, 8, CopyRule::kValues},    {8, 16, CopyRule::kColours},  {8, 24, CopyRule::kColours},
+    {16, 16, CopyRule::kValues},  {16, 24, CopyRule::kColours}, {24, 16, CopyRule::kColours},
+    {24, 24, CopyRule::kValues},
+};
+
+CopyRule CopyRuleFor(int srcBits, int dstBits) {
+  for (const CopyRuleRow& r : kCopyRules)
+    if (r.srcBits == srcBits && r.dstBits == dstBits) return r.rule;
+  return CopyRule::kNone;
+}
+
+// Writes a stored value as pixel x of the row starting at row (4, 8, 16 or
+// 24 bits; the other pixels of a shared byte keep their bits).
+inline void StorePixelValue(std::uint8_t* row, int bitCount, std::size_t x, std::uint32_t v) {
+  switch (bitCount) {
+    case 4: {
+      std::uint8_t& b = row[x / 2];
+      b = (x & 1) ? static_cast<std::uint8_t>((b & 0xF0) | v) : static_cast<std::uint8_t>((b & 0x0F) | (v << 4));
+      break;
+    }
+    case 8:
+      row[x] = static_cast<std::uint8_t>(v);
+      break;
+    case 16:
+      WriteWord(row + 2 * x, static_cast<std::uint16_t>(v));
+      break;
+    case 24:
+      row[3 * x] = static_cast<std::uint8_t>(v);
+      row[3 * x + 1] = static_cast<std::uint8_t>(v >> 8);
+      row[3 * x + 2] = static_cast<std::uint8_t>(v >> 16);
+      break;
+    default:
+      break;
+  }
+}
+
+// Writes a colour as pixel x of a 16- or 24-bit row.
+void StoreColour(std::uint8_t* row, int bitCount, std::size_t x, const RGBQUAD& c) {
+  if (bitCount == 24) {
+    std::uint8_t* p = row + 3 * x;
+    p[0] = c.rgbBlue;
+    p[1] = c.rgbGreen;
+    p[2] = c.rgbRed;
+  } else {
+    WriteWord(row + 2 * x, Pack555(c.rgbRed, c.rgbGreen, c.rgbBlue));
+  }
+}
+
+// One row of a copy: n pixels from pixel srcFirst of the source bytes at
+// src to pixel dstFirst of the destination bytes at dst; pixels whose key
+// equals transparent are skipped (-1: none is).
+struct CopyRow {
+  const std::uint8_t* src;
+  std::size_t srcFirst;
+  std::uint8_t* dst;
+  std::size_t dstFirst;
+  int n;
+  std::int64_t transparent;
+
+  bool Keeps(int bitCount, int i) const {
+    return transparent == -1 || dib::TransparencyKey(src, bitCount, srcFirst + i) != transparent;
+  }
+};
+
+// Pixel by pixel, so that a picture copied onto itself reads each pixel
+// before the copy reaches it. One loop per bit count.
+template <int Bits>
+void CopyRowValuesOf(const CopyRow& row) {
+  for (int i = 0; i < row.n; ++i)
+    if (row.Keeps(Bits, i))
+      StorePixelValue(row.dst, Bits, row.dstFirst + i, dib::PixelValue(row.src, Bits, row.srcFirst + i));
+}
+
+void CopyRowValues(const CopyRow& row, int bitCount) {
+  switch (bitCount) {
+    case 4:
+      return CopyRowValuesOf<4>(row);
+    case 8:
+      return CopyRowValuesOf<8>(row);
+    case 16:
+      return CopyRowValuesOf<16>(row);
+    case 24:
+      return CopyRowValuesOf<24>(row);
+    default:
+      return;
+  }
+}
+
+// Source and destination differ in bit count, so they are two pictures and
+// a run of pixels may be unpacked before it is written.
+void CopyRowColours(const CopyRow& row, const dib::RowFormat& format, int dstBits) {
+  constexpr int kRun = 256;
+  RGBQUAD colours[kRun];
+  for (int start = 0; start < row.n; start += kRun) {
+    const int m = std::min(kRun, row.n - start);
+    dib::UnpackRow(format, row.src, row.srcFirst + start, static_cast<std::size_t>(m), colours);
+    for (int i = 0; i < m; ++i)
+      if (row.Keeps(format.bitCount, start + i))
+        StoreColour(row.dst, dstBits, row.dstFirst + start + i, colours[i]);
+  }
 }
 
 }  // namespace
@@ -290,89 +430,23 @@ void CDIB::CopyRectTo(CDIB& dst, int dx, int dy, int w, int h, int sx, int sy, s
   if (!info_ || !dst.info_) return;
   const int srcBits = info_->biBitCount;
   const int dstBits = dst.info_->biBitCount;
-  const std::int64_t dstWidth = dst.GetWidth();
-  const std::int64_t dstRows = dst.GetHeight();
-  std::int64_t cw = w;
-  std::int64_t ch = h;
-  if (dx + ((cw * srcBits + 7) / 8 * 8) / dstBits > dstWidth) cw = dstWidth - dx;
-  if (dy + ch > dstRows) ch = dstRows - dy;
-  // Each row is written from (dx, ·) and read from (sx, ·): keep both runs
-  // inside their rows, whatever the bit counts, so that no row can run past
-  // the end of either pixel array.
-  if (dx >= 0) cw = std::min<std::int64_t>(cw, dstWidth - dx);
-  if (sx >= 0) cw = std::min<std::int64_t>(cw, static_cast<std::int64_t>(GetWidth()) - sx);
-  if (cw <= 0 || ch <= 0) return;
+  const CopyRule rule = CopyRuleFor(srcBits, dstBits);
+  if (rule == CopyRule::kNone) return;
+  const CopyExtent extent = ClipCopy(*this, dst, dx, dy, w, h, sx);
+  if (extent.width <= 0 || extent.height <= 0) return;
   if (transparent != -1 && srcBits <= 8) transparent &= 0xFF;
 
-  const RGBQUAD* table = GetColorTable();
-  const std::uint32_t tableCount = GetColorCount();
-  // Indices past the entries the picture holds read as black.
-  auto lookup = [&](std::uint32_t index) -> RGBQUAD {
-    return index < tableCount ? table[index] : RGBQUAD{0, 0, 0, 0};
-  };
-  auto keep = [&](std::int64_t value) { return transparent == -1 || value != transparent; };
-  auto put = [&](std::uint8_t* d, int dstDepth, RGBQUAD c) {
-    if (dstDepth == 24) {
-      d[0] = c.rgbBlue;
-      d[1] = c.rgbGreen;
-      d[2] = c.rgbRed;
-    } else {
-      WriteWord(d, Pack555(c.rgbRed, c.rgbGreen, c.rgbBlue));
-    }
-  };
-
-  const int n = static_cast<int>(cw);
-  for (int r = static_cast<int>(ch) - 1; r >= 0; --r) {
+  const dib::RowFormat format = dib::RowFormatOf(*this);
+  const int n = static_cast<int>(extent.width);
+  for (int r = static_cast<int>(extent.height) - 1; r >= 0; --r) {
     const std::uint8_t* s = GetPixelAddress(sx, sy + r);
     std::uint8_t* d = dst.GetPixelAddress(dx, dy + r);
     if (!s || !d) continue;
-    if (srcBits == 4 && (dstBits == 4 || dstBits == 16 || dstBits == 24)) {
-      // Nibble positions follow the coordinates: an even x is a high nibble.
-      for (int i = 0; i < n; ++i) {
-        const int si = (sx & 1) + i;
-        const std::uint8_t sb = s[si / 2];
-        const std::uint32_t v = (si & 1) ? (sb & 0x0F) : (sb >> 4);
-        if (!keep(v)) continue;
-        if (dstBits == 4) {
-          const int di = (dx & 1) + i;
-          std::uint8_t& db = d[di / 2];
-          db = (di & 1) ? static_cast<std::uint8_t>((db & 0xF0) | v) : static_cast<std::uint8_t>((db & 0x0F) | (v << 4));
-        } else {
-          put(d + static_cast<std::size_t>(i) * (dstBits / 8), dstBits, lookup(v));
-        }
-      }
-    } else if (srcBits == 8 && dstBits == 8) {
-      for (int i = 0; i < n; ++i)
-        if (keep(s[i])) d[i] = s[i];
-    } else if (srcBits == 8 && (dstBits == 16 || dstBits == 24)) {
-      for (int i = 0; i < n; ++i)
-        if (keep(s[i])) put(d + static_cast<std::size_t>(i) * (dstBits / 8), dstBits, lookup(s[i]));
-    } else if (srcBits == 16 && dstBits == 16) {
-      for (int i = 0; i < n; ++i) {
-        const std::uint16_t word = ReadWord(s + 2 * i);
-        if (keep(word)) WriteWord(d + 2 * i, word);
-      }
-    } else if (srcBits == 16 && dstBits == 24) {
-      for (int i = 0; i < n; ++i) {
-        const std::uint32_t word = ReadWord(s + 2 * i);
-        if (!keep(word)) continue;
-        std::uint8_t* p = d + 3 * static_cast<std::size_t>(i);
-        p[0] = static_cast<std::uint8_t>((word << 3) & 0xF8);
-        p[1] = static_cast<std::uint8_t>((word >> 2) & 0xF8);
-        p[2] = static_cast<std::uint8_t>((word >> 7) & 0xF8);
-      }
-    } else if (srcBits == 24 && (dstBits == 16 || dstBits == 24)) {
-      for (int i = 0; i < n; ++i) {
-        const std::uint8_t* p = s + 3 * static_cast<std::size_t>(i);
-        const std::int64_t key = (std::int64_t{p[0]} << 16) | (p[1] << 8) | p[2];
-        if (!keep(key)) continue;
-        if (dstBits == 24) {
-          std::memcpy(d + 3 * static_cast<std::size_t>(i), p, 3);
-        } else {
-          WriteWord(d + 2 * i, Pack555(p[2], p[1], p[0]));
-        }
-      }
-    }
+    const CopyRow row{s, dib::PixelInByte(sx, srcBits), d, dib::PixelInByte(dx, dstBits), n, transparent};
+    if (rule == CopyRule::kValues)
+      CopyRowValues(row, srcBits);
+    else
+      CopyRowColours(row, format, dstBits);
   }
 }
 

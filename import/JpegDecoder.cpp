@@ -643,83 +643,111 @@ void CJpegDecoder::AnalysisScan() {
 int CJpegDecoder::Decode() {
   if ((flags & (kFlagDHT | kFlagDQT | kFlagSOS)) == 0) return -2;
   UnitRelease releaseUnits{*this};
+  int result = -1;
   try {
-    // Checks of values that would otherwise lead outside the records.
-    if (!reader) throw EDataFormatError{0, "Decode:no data"};
-    if ((flags & kFlagSOS) == 0) throw EDataFormatError{reader->Position(), "Decode:no scan"};
-    if (Nf != 1 && Nf != 3) throw EDataFormatError{0, "Decode:no frame"};
-    if (X <= 0 || Y <= 0) throw EDataFormatError{0, "Decode:picture size"};
-    // Only the first scan is decoded, and its components are taken as the
-    // frame's: a first scan that codes fewer of them (a non-interleaved
-    // file) would come out as a wrong picture, so it is refused.
-    if (Ns != Nf) throw EDataFormatError{reader->Position(), "Decode:scan components"};
-    if (Nf == 1) {
-      // A single component is always coded one block per MCU (T.81
-      // A.2.2), whatever sampling factors the frame names.
-      frame[0].H = 1;
-      frame[0].V = 1;
-      Hmax = 1;
-      Vmax = 1;
-    }
-    for (int c = 0; c < Nf; ++c) {
-      if (frame[c].H == 0 || frame[c].V == 0) throw EDataFormatError{0, "Decode:sampling factor"};
-      if (frame[c].Tq > 3) throw EIndexError{3, frame[c].Tq, "Decode:Tq Over"};
-    }
-
-    const std::int64_t blocksAcross = (std::int64_t{X} + 7) / 8;
-    const std::int64_t blocksDown = (std::int64_t{Y} + 7) / 8;
-    const std::int64_t mcuColumns = (blocksAcross + Hmax - 1) / Hmax;
-    const std::int64_t mcuRows = (blocksDown + Vmax - 1) / Vmax;
-    const std::int64_t planeBytes = std::int64_t{Vmax} * Hmax * mcuRows * mcuColumns * 64;
-    const std::uint32_t reportedBytes =
-        static_cast<std::uint32_t>(std::min<std::int64_t>(planeBytes, std::numeric_limits<std::uint32_t>::max()));
-    if (3 * planeBytes > kMaxPlaneBytes) throw EMemoryError{reportedBytes, kPlaneNames[0]};
-    for (int i = 0; i < 3; ++i) {
-      mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(planeBytes)]);
-      if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
-    }
-    planeSize = static_cast<std::size_t>(planeBytes);
-
-    const std::size_t unitElements = static_cast<std::size_t>(Hmax) * Vmax * 64;
-    for (int i = 0; i < 3; ++i) {
-      unit[i].reset(new (std::nothrow) std::int32_t[unitElements]);
-      if (!unit[i]) throw EMemoryError{static_cast<std::uint32_t>(unitElements), kUnitNames[i]};
-      std::fill_n(unit[i].get(), unitElements, i == 0 ? 0 : 128);
-    }
-
-    std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
-    std::int32_t restartCounter = 0;
-    for (std::int64_t row = 0; row < mcuRows; ++row) {
-      for (std::int64_t column = 0; column < mcuColumns; ++column) {
-        DecodeMCU();
-        Disconvert(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
-        if (restartInterval != 0 && ++restartCounter == restartInterval) {
-          restartCounter = 0;
-          const int marker = NextMarker();
-          if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
-        }
-      }
-    }
-    // Disconvert wrote every row of the MCU grid; what lies past it in the
-    // allocation is never part of the picture.
-    const std::size_t written = static_cast<std::size_t>(X) * static_cast<std::size_t>(mcuRows * Vmax * 8);
-    for (auto& plane : mRgbP) std::fill(plane.get() + written, plane.get() + planeSize, 0);
+    CheckFrameAndScan();
+    const McuGrid grid = MeasureMcuGrid();
+    AllocatePlanes(grid);
+    AllocateUnits();
+    DecodeScan(grid);
+    ClearPastMcuGrid(grid);
     return 0;
   } catch (const EMemoryError&) {
+    result = -1;
   } catch (const EIndexError&) {
+    result = -1;
   } catch (const EBufferError&) {
+    result = -1;
   } catch (const EDataFormatError&) {
-    for (auto& plane : mRgbP) plane.reset();
-    planeSize = 0;
-    return -2;
+    result = -2;
   } catch (const ENotSupported&) {
-    for (auto& plane : mRgbP) plane.reset();
-    planeSize = 0;
-    return -2;
+    result = -2;
   }
+  // The one way out of a failed decode: no half-made picture is left.
+  ReleasePlanes();
+  return result;
+}
+
+void CJpegDecoder::CheckFrameAndScan() {
+  // Checks of values that would otherwise lead outside the records.
+  if (!reader) throw EDataFormatError{0, "Decode:no data"};
+  if ((flags & kFlagSOS) == 0) throw EDataFormatError{reader->Position(), "Decode:no scan"};
+  if (Nf != 1 && Nf != 3) throw EDataFormatError{0, "Decode:no frame"};
+  if (X <= 0 || Y <= 0) throw EDataFormatError{0, "Decode:picture size"};
+  // Only the first scan is decoded, and its components are taken as the
+  // frame's: a first scan that codes fewer of them (a non-interleaved
+  // file) would come out as a wrong picture, so it is refused.
+  if (Ns != Nf) throw EDataFormatError{reader->Position(), "Decode:scan components"};
+  if (Nf == 1) {
+    // A single component is always coded one block per MCU (T.81
+    // A.2.2), whatever sampling factors the frame names.
+    frame[0].H = 1;
+    frame[0].V = 1;
+    Hmax = 1;
+    Vmax = 1;
+  }
+  for (int c = 0; c < Nf; ++c) {
+    if (frame[c].H == 0 || frame[c].V == 0) throw EDataFormatError{0, "Decode:sampling factor"};
+    if (frame[c].Tq > 3) throw EIndexError{3, frame[c].Tq, "Decode:Tq Over"};
+  }
+}
+
+CJpegDecoder::McuGrid CJpegDecoder::MeasureMcuGrid() const {
+  McuGrid grid;
+  const std::int64_t blocksAcross = (std::int64_t{X} + 7) / 8;
+  const std::int64_t blocksDown = (std::int64_t{Y} + 7) / 8;
+  grid.columns = (blocksAcross + Hmax - 1) / Hmax;
+  grid.rows = (blocksDown + Vmax - 1) / Vmax;
+  grid.planeBytes = std::int64_t{Vmax} * Hmax * grid.rows * grid.columns * 64;
+  return grid;
+}
+
+void CJpegDecoder::AllocatePlanes(const McuGrid& grid) {
+  const std::uint32_t reportedBytes =
+      static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, std::numeric_limits<std::uint32_t>::max()));
+  if (3 * grid.planeBytes > kMaxPlaneBytes) throw EMemoryError{reportedBytes, kPlaneNames[0]};
+  for (int i = 0; i < 3; ++i) {
+    mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(grid.planeBytes)]);
+    if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
+  }
+  planeSize = static_cast<std::size_t>(grid.planeBytes);
+}
+
+void CJpegDecoder::AllocateUnits() {
+  const std::size_t unitElements = static_cast<std::size_t>(Hmax) * Vmax * 64;
+  for (int i = 0; i < 3; ++i) {
+    unit[i].reset(new (std::nothrow) std::int32_t[unitElements]);
+    if (!unit[i]) throw EMemoryError{static_cast<std::uint32_t>(unitElements), kUnitNames[i]};
+    std::fill_n(unit[i].get(), unitElements, i == 0 ? 0 : 128);
+  }
+}
+
+void CJpegDecoder::DecodeScan(const McuGrid& grid) {
+  std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
+  std::int32_t restartCounter = 0;
+  for (std::int64_t row = 0; row < grid.rows; ++row) {
+    for (std::int64_t column = 0; column < grid.columns; ++column) {
+      DecodeMCU();
+      Disconvert(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+      if (restartInterval != 0 && ++restartCounter == restartInterval) {
+        restartCounter = 0;
+        const int marker = NextMarker();
+        if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
+      }
+    }
+  }
+}
+
+void CJpegDecoder::ClearPastMcuGrid(const McuGrid& grid) {
+  // Disconvert wrote every row of the MCU grid; what lies past it in the
+  // allocation is never part of the picture.
+  const std::size_t written = static_cast<std::size_t>(X) * static_cast<std::size_t>(grid.rows * Vmax * 8);
+  for (auto& plane : mRgbP) std::fill(plane.get() + written, plane.get() + planeSize, 0);
+}
+
+void CJpegDecoder::ReleasePlanes() {
   for (auto& plane : mRgbP) plane.reset();
   planeSize = 0;
-  return -1;
 }
 
 void CJpegDecoder::DecodeMCU() {

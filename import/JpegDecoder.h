@@ -96,6 +96,23 @@ struct CJpegDecoder {
   void InverseDCT();
   void Disconvert(std::int32_t column, std::int32_t row);
 
+  // Decode's steps: the frame and scan checked (a single component's
+  // sampling set to 1 x 1), the MCU grid measured, the planes and the MCU
+  // units allocated, the scan decoded MCU by MCU, and the planes' bytes past
+  // the grid cleared. ReleasePlanes undoes a decode that failed.
+  struct McuGrid {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    std::int64_t planeBytes = 0;  // bytes of each plane
+  };
+  void CheckFrameAndScan();
+  McuGrid MeasureMcuGrid() const;
+  void AllocatePlanes(const McuGrid& grid);
+  void AllocateUnits();
+  void DecodeScan(const McuGrid& grid);
+  void ClearPastMcuGrid(const McuGrid& grid);
+  void ReleasePlanes();
+
   // Forms of Dequantize and InverseDCT that visit only the coefficients
   // named in blockMask, which DecodeHuffman sets; the results are the same.
   // The second returns true when all 64 samples are equal.

@@ -2,25 +2,14 @@
 
 #include <cstdint>
 
+#include "import/DibRow.h"
+
 namespace {
 
-// The value a pixel is compared with: the high nibble, the byte, the word or
-// blue << 16 | green << 8 | red; -1 for bit counts without a comparable value
-// (and for a null address).
-std::int64_t PixelKey(const std::uint8_t* p, int bitCount, int x, bool lowNibbleForOddX) {
-  if (!p) return -1;
-  switch (bitCount) {
-    case 4:
-      return (lowNibbleForOddX && (x & 1)) ? (p[0] & 0x0F) : (p[0] >> 4);
-    case 8:
-      return p[0];
-    case 16:
-      return p[0] | (p[1] << 8);
-    case 24:
-      return (std::int64_t{p[0]} << 16) | (p[1] << 8) | p[2];
-    default:
-      return -1;
-  }
+// The transparency key of the pixel at p, the byte that holds pixel x; -1
+// for a null address.
+std::int64_t PixelKey(const std::uint8_t* p, int bitCount, int x) {
+  return p ? dib::TransparencyKey(p, bitCount, dib::PixelInByte(x, bitCount)) : -1;
 }
 
 }  // namespace
@@ -35,7 +24,7 @@ bool CSprite::Serialize(std::iostream& archive, bool loading) {
 
 void CSprite::OnBitsChanged() {
   if (transparent_ != kTransparentUnset) return;
-  const std::int64_t key = PixelKey(GetPixelAddress(0, 0), GetBitCount(), 0, false);
+  const std::int64_t key = PixelKey(GetPixelAddress(0, 0), GetBitCount(), 0);
   if (key >= 0) transparent_ = static_cast<std::int32_t>(key);
 }
 
@@ -57,7 +46,7 @@ bool CSprite::HitTest(int x, int y) {
   const CDIBRect r = GetRect();
   if (x < r.left || x >= r.right || y < r.top || y >= r.bottom) return false;
   if (!hitTestTransparent_ || transparent_ == -1) return true;
-  const std::int64_t key = PixelKey(GetPixelAddress(x, y), GetBitCount(), x, true);
+  const std::int64_t key = PixelKey(GetPixelAddress(x, y), GetBitCount(), x);
   return key < 0 || key != transparent_;
 }
 

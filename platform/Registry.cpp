@@ -191,6 +191,189 @@ bool KeyLess(const RegistryKey& a, const RegistryKey& b) {
   }
 }
 
+// Splits the text at its line feeds; a carriage return before one is left
+// to Trim.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t i = 0; i <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', i), text.size());
+    lines.push_back(text.substr(i, end - i));
+    i = end + 1;
+  }
+  return lines;
+}
+
+bool ParseHexNumber(std::string_view digits, std::uint32_t* value) {
+  std::uint32_t v = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<std::uint32_t>(d);
+  }
+  *value = v;
+  return true;
+}
+
+// The registry export read line by line: the header, then key lines that
+// open (or remove) a key and value lines that set (or delete) a value of the
+// key last opened. Every failure names its line.
+class ExportParser {
+ public:
+  ExportParser(std::string_view text, std::vector<RegistryKey>* keys, std::string* error)
+      : text_(text), lines_(SplitLines(text)), keys_(keys), error_(error) {}
+
+  bool Parse() {
+    for (n_ = 0; n_ < lines_.size(); ++n_) {
+      const std::string_view line = Trim(lines_[n_]);
+      where_ = "line " + std::to_string(n_ + 1) + ": ";
+      if (line.empty() || line[0] == ';') continue;
+      bool ok = true;
+      if (!sawHeader_)
+        ok = ParseHeader(line);
+      else if (line[0] == '[')
+        ok = ParseKeyLine(line);
+      else
+        ok = ParseValueLine(line);
+      if (!ok) return false;
+    }
+    if (!sawHeader_ && !Trim(text_).empty()) return Fail("not a registry export", false);
+    return true;
+  }
+
+ private:
+  bool Fail(const std::string& why, bool withLine = true) {
+    *error_ = withLine ? where_ + why : why;
+    return false;
+  }
+
+  bool ParseHeader(std::string_view line) {
+    if (line != kHeader5 && line != kHeader4)
+      return Fail("not a registry export (no \"" + std::string(kHeader5) + "\")");
+    sawHeader_ = true;
+    return true;
+  }
+
+  // "[path]" opens the key, creating it; "[-path]" removes it with every
+  // key below it.
+  bool ParseKeyLine(std::string_view line) {
+    if (line.back() != ']') return Fail("unterminated key name");
+    std::string_view path = line.substr(1, line.size() - 2);
+    const bool remove = !path.empty() && path[0] == '-';
+    if (remove) path.remove_prefix(1);
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    std::vector<std::string> names;
+    if (!SplitKey(path, &names)) return Fail("bad key name");
+    if (remove) {
+      std::erase_if(*keys_, [&](const RegistryKey& k) { return IsAtOrBelow(k.path, path); });
+      current_ = nullptr;
+      return true;
+    }
+    current_ = FindKey(*keys_, path);
+    if (!current_) {
+      keys_->push_back(RegistryKey{std::string(path), {}});
+      current_ = &keys_->back();
+    }
+    return true;
+  }
+
+  // @=... or "name"=...: "-" deletes the value, anything else sets it.
+  bool ParseValueLine(std::string_view line) {
+    if (!current_) return Fail("value outside a key");
+    RegistryValue value;
+    std::string_view rest;
+    if (line[0] == '@') {
+      rest = line.substr(1);
+    } else if (line[0] == '"') {
+      if (!ParseQuoted(line, &value.name, &rest)) return Fail("unterminated value name");
+    } else {
+      return Fail("unrecognised line");
+    }
+    rest = Trim(rest);
+    if (rest.empty() || rest[0] != '=') return Fail("missing '='");
+    rest = Trim(rest.substr(1));
+    if (rest == "-") {
+      std::erase_if(current_->values, [&](const RegistryValue& v) { return EqualsNoCase(v.name, value.name); });
+      return true;
+    }
+    if (!ParseData(rest, &value)) return false;
+    if (RegistryValue* old = FindValue(*current_, value.name)) {
+      *old = std::move(value);
+    } else {
+      current_->values.push_back(std::move(value));
+    }
+    return true;
+  }
+
+  // The value's type and data: a quoted text, dword:, hex: or hex(type):.
+  bool ParseData(std::string_view rest, RegistryValue* value) {
+    if (!rest.empty() && rest[0] == '"') return ParseText(rest, value);
+    if (rest.size() > 6 && EqualsNoCase(rest.substr(0, 6), "dword:")) return ParseDword(rest.substr(6), value);
+    if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 3), "hex")) return ParseHex(rest.substr(3), value);
+    return Fail("unrecognised value");
+  }
+
+  bool ParseText(std::string_view rest, RegistryValue* value) {
+    std::string s;
+    std::string_view after;
+    if (!ParseQuoted(rest, &s, &after) || !Trim(after).empty()) return Fail("bad text value");
+    value->type = kRegSz;
+    value->data = StringData(s);
+    return true;
+  }
+
+  bool ParseDword(std::string_view digits, RegistryValue* value) {
+    std::uint32_t v = 0;
+    if (digits.size() > 8 || !ParseHexNumber(digits, &v)) return Fail("bad dword value");
+    value->type = kRegDword;
+    value->data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                   static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+    return true;
+  }
+
+  // body follows "hex": an optional "(type)", then ':' and the byte list,
+  // which a trailing backslash continues on the next line.
+  bool ParseHex(std::string_view body, RegistryValue* value) {
+    value->type = kRegBinary;
+    if (!body.empty() && body[0] == '(') {
+      const std::size_t close = body.find(')');
+      if (close == std::string_view::npos || close < 2 || close > 9 ||
+          !ParseHexNumber(body.substr(1, close - 1), &value->type))
+        return Fail("bad value type");
+      body.remove_prefix(close + 1);
+    }
+    if (body.empty() || body[0] != ':') return Fail("bad hex value");
+    std::string list(Trim(body.substr(1)));
+    while (!list.empty() && list.back() == '\\') {
+      list.pop_back();
+      if (++n_ >= lines_.size()) return Fail("hex value continues past the end");
+      list += Trim(lines_[n_]);
+    }
+    return ParseHexBytes(list, &value->data);
+  }
+
+  bool ParseHexBytes(std::string_view items, std::vector<std::uint8_t>* data) {
+    while (!items.empty()) {
+      const std::size_t comma = std::min(items.find(','), items.size());
+      const std::string_view item = Trim(items.substr(0, comma));
+      std::uint32_t b = 0;
+      if (item.empty() || item.size() > 2 || !ParseHexNumber(item, &b)) return Fail("bad hex byte");
+      data->push_back(static_cast<std::uint8_t>(b));
+      // A trailing comma leaves nothing and ends the list.
+      items.remove_prefix(comma == items.size() ? comma : comma + 1);
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<std::string_view> lines_;
+  std::vector<RegistryKey>* keys_;
+  std::string* error_;
+  std::size_t n_ = 0;
+  std::string where_;
+  bool sawHeader_ = false;
+  RegistryKey* current_ = nullptr;
+};
+
 }  // namespace
 
 bool ParseRegistryExport(std::string_view bytes, std::vector<RegistryKey>* keys,
@@ -198,174 +381,8 @@ bool ParseRegistryExport(std::string_view bytes, std::vector<RegistryKey>* keys,
   keys->clear();
   std::string text;
   if (!DecodeText(bytes, &text, error)) return false;
-
-  std::vector<std::string_view> lines;
-  for (std::size_t i = 0; i <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', i), text.size());
-    lines.push_back(std::string_view(text).substr(i, end - i));
-    i = end + 1;
-  }
-
-  bool sawHeader = false;
-  RegistryKey* current = nullptr;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = Trim(lines[n]);
-    const std::string where = "line " + std::to_string(n + 1) + ": ";
-    if (line.empty() || line[0] == ';') continue;
-    if (!sawHeader) {
-      if (line != kHeader5 && line != kHeader4) {
-        *error = where + "not a registry export (no \"" + std::string(kHeader5) + "\")";
-        return false;
-      }
-      sawHeader = true;
-      continue;
-    }
-    if (line[0] == '[') {
-      if (line.back() != ']') {
-        *error = where + "unterminated key name";
-        return false;
-      }
-      std::string_view path = line.substr(1, line.size() - 2);
-      const bool remove = !path.empty() && path[0] == '-';
-      if (remove) path.remove_prefix(1);
-      while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
-      std::vector<std::string> names;
-      if (!SplitKey(path, &names)) {
-        *error = where + "bad key name";
-        return false;
-      }
-      if (remove) {
-        std::erase_if(*keys, [&](const RegistryKey& k) { return IsAtOrBelow(k.path, path); });
-        current = nullptr;
-        continue;
-      }
-      current = FindKey(*keys, path);
-      if (!current) {
-        keys->push_back(RegistryKey{std::string(path), {}});
-        current = &keys->back();
-      }
-      continue;
-    }
-    if (!current) {
-      *error = where + "value outside a key";
-      return false;
-    }
-    RegistryValue value;
-    std::string_view rest;
-    if (line[0] == '@') {
-      rest = line.substr(1);
-    } else if (line[0] == '"') {
-      if (!ParseQuoted(line, &value.name, &rest)) {
-        *error = where + "unterminated value name";
-        return false;
-      }
-    } else {
-      *error = where + "unrecognised line";
-      return false;
-    }
-    rest = Trim(rest);
-    if (rest.empty() || rest[0] != '=') {
-      *error = where + "missing '='";
-      return false;
-    }
-    rest = Trim(rest.substr(1));
-    if (rest == "-") {
-      std::erase_if(current->values,
-                    [&](const RegistryValue& v) { return EqualsNoCase(v.name, value.name); });
-      continue;
-    }
-    if (!rest.empty() && rest[0] == '"') {
-      std::string s;
-      std::string_view after;
-      if (!ParseQuoted(rest, &s, &after) || !Trim(after).empty()) {
-        *error = where + "bad text value";
-        return false;
-      }
-      value.type = kRegSz;
-      value.data = StringData(s);
-    } else if (rest.size() > 6 && EqualsNoCase(rest.substr(0, 6), "dword:")) {
-      const std::string_view digits = rest.substr(6);
-      if (digits.size() > 8) {
-        *error = where + "bad dword value";
-        return false;
-      }
-      std::uint32_t v = 0;
-      for (char c : digits) {
-        const int d = HexDigit(c);
-        if (d < 0) {
-          *error = where + "bad dword value";
-          return false;
-        }
-        v = (v << 4) | static_cast<std::uint32_t>(d);
-      }
-      value.type = kRegDword;
-      value.data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
-                    static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
-    } else if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 3), "hex")) {
-      std::string_view body = rest.substr(3);
-      value.type = kRegBinary;
-      if (!body.empty() && body[0] == '(') {
-        const std::size_t close = body.find(')');
-        if (close == std::string_view::npos || close < 2 || close > 9) {
-          *error = where + "bad value type";
-          return false;
-        }
-        std::uint32_t t = 0;
-        for (char c : body.substr(1, close - 1)) {
-          const int d = HexDigit(c);
-          if (d < 0) {
-            *error = where + "bad value type";
-            return false;
-          }
-          t = (t << 4) | static_cast<std::uint32_t>(d);
-        }
-        value.type = t;
-        body.remove_prefix(close + 1);
-      }
-      if (body.empty() || body[0] != ':') {
-        *error = where + "bad hex value";
-        return false;
-      }
-      std::string list(Trim(body.substr(1)));
-      // A trailing backslash continues the list on the next line.
-      while (!list.empty() && list.back() == '\\') {
-        list.pop_back();
-        if (++n >= lines.size()) {
-          *error = where + "hex value continues past the end";
-          return false;
-        }
-        list += Trim(lines[n]);
-      }
-      std::string_view items = list;
-      while (!items.empty()) {
-        const std::size_t comma = std::min(items.find(','), items.size());
-        const std::string_view item = Trim(items.substr(0, comma));
-        if (item.empty() || item.size() > 2 || HexDigit(item[0]) < 0 ||
-            (item.size() == 2 && HexDigit(item[1]) < 0)) {
-          *error = where + "bad hex byte";
-          return false;
-        }
-        int b = HexDigit(item[0]);
-        if (item.size() == 2) b = b * 16 + HexDigit(item[1]);
-        value.data.push_back(static_cast<std::uint8_t>(b));
-        // A trailing comma leaves nothing and ends the list.
-        items.remove_prefix(comma == items.size() ? comma : comma + 1);
-      }
-    } else {
-      *error = where + "unrecognised value";
-      return false;
-    }
-    if (RegistryValue* old = FindValue(*current, value.name)) {
-      *old = std::move(value);
-    } else {
-      current->values.push_back(std::move(value));
-    }
-  }
-  if (!sawHeader && !Trim(text).empty()) {
-    *error = "not a registry export";
-    return false;
-  }
-  return true;
+  ExportParser parser(text, keys, error);
+  return parser.Parse();
 }
 
 std::string FormatRegistryExport(const std::vector<RegistryKey>& keys) {

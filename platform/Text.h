@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+// Utf8ToUtf16, Utf16ToUtf8, Utf8ToWide and WideToUtf8.
+#include "platform/Unicode.h"
+
 namespace platform {
-
-// Converts UTF-8 to UTF-16; a malformed sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-
-// Converts UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
 
 // The number of UTF-16 code units the UTF-8 text converts to, which is what
 // Windows counts as "characters" in its length limits.

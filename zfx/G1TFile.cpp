@@ -14,15 +14,6 @@ namespace {
 
 const BitFieldWidths kExtendedBitFields = {4, 20, 8};
 
-std::uint8_t SwapNibbles(std::uint8_t b) { return std::uint8_t((b << 4) | (b >> 4)); }
-
-// In a big-endian file every texture header byte except the format has its
-// nibbles exchanged.
-void SwapHeaderNibbles(std::uint8_t* header) {
-  for (int i = 0; i < 8; ++i)
-    if (i != 1) header[i] = SwapNibbles(header[i]);
-}
-
 std::string FourCCText(std::uint32_t v) {
   return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
 }
@@ -47,8 +38,10 @@ bool HasTag(const std::vector<CG1TExtraRecord>& records, std::uint16_t tag) {
 std::vector<std::pair<std::size_t, std::size_t>> LevelOrder(std::size_t faces, std::size_t mips, bool cube,
                                                             std::int32_t platform) {
   std::vector<std::pair<std::size_t, std::size_t>> order;
-  if (cube && (platform == 3 || platform == 4)) return order;  // these platforms store no cube data here
-  if (cube && platform == 1) {
+  const PlatformInfo* info = GetPlatformInfo(platform);
+  const CubeLayout layout = cube && info ? info->cubeLayout : CubeLayout::kLevelsOfFaces;
+  if (layout == CubeLayout::kNoLevelData) return order;
+  if (layout == CubeLayout::kFacesOfLevels) {
     for (std::size_t f = 0; f < faces; ++f)
       for (std::size_t l = 0; l < mips; ++l) order.emplace_back(f, l);
   } else {
@@ -135,16 +128,17 @@ void GenerateMipLevels(CG1TSurface& face, const std::vector<float>& base) {
 }
 
 // A face may be written when its platform keeps its format and palette
-// format, and platform 2's tiled formats are at least 128 pixels a side.
+// format, and its tiled formats are as large as the platform needs.
 bool PassesSurfaceCheck(const CG1TSurface& face) {
-  if (face.platform < 0 || face.platform >= kPlatformCount) return false;
+  const PlatformInfo* platform = GetPlatformInfo(face.platform);
+  if (!platform) return false;
   std::int32_t format = face.format;
   if (!IsFormatSupported(format, face.platform)) return false;
   if (face.paletteFormat != TQR_PIXEL_FORMAT_NONE &&
       GetPalettePlatformFormat(face.platform, face.paletteFormat) != face.paletteFormat)
     return false;
   const PixelFormatInfo* info = GetPixelFormatInfo(face.format);
-  if (face.platform == 2 && info->tiled && (face.width < 128 || face.height < 128)) return false;
+  if (info->tiled && (face.width < platform->minTiledSide || face.height < platform->minTiledSide)) return false;
   return true;
 }
 
@@ -218,7 +212,13 @@ bool SetPaletteFormat(std::int32_t& paletteFormat, std::int32_t format) {
 // ---------------------------------------------------------------------------
 // CG1TTexture
 
-CG1TTexture::CG1TTexture() { std::copy(std::begin(kG1TNewTextureHeader), std::end(kG1TNewTextureHeader), m_header); }
+CG1TTexture::CG1TTexture() = default;
+
+std::array<std::uint8_t, kG1TTextureHeaderSize> CG1TTexture::GetHeader() const {
+  std::uint8_t bytes[kG1TTextureHeaderSize];
+  EncodeTextureHeader(m_header, false, bytes);
+  return std::to_array(bytes);
+}
 
 bool CG1TTexture::SetFormats(std::int32_t format, std::int32_t paletteFormat) {
   if (!IsInitialized() || m_fixed) return false;
@@ -468,8 +468,9 @@ bool CG1TFileImpl::SetImage(CG1TTexture& texture, const CImageBase& image) {
   face.levels.push_back(std::move(level));
 
   texture.m_format = format;
-  texture.m_header[0] = 0x10;
-  texture.m_header[2] = std::uint8_t(Log2(w) | (Log2(h) << 4));
+  texture.m_header.SetMipCount(1);
+  texture.m_header.SetCubeMap(false);
+  texture.m_header.SetLog2Size(Log2(w), Log2(h));
   texture.m_surfaces.clear();
   texture.m_surfaces.push_back(std::move(face));
   texture.m_modified = true;
@@ -477,7 +478,83 @@ bool CG1TFileImpl::SetImage(CG1TTexture& texture, const CImageBase& image) {
 }
 
 // ---------------------------------------------------------------------------
-// Validation.
+// Validation. The checks only look; the one repair, storing what the
+// platform keeps instead of an unsupported format pair, is a step of its own
+// between the checks of the header and those of the contents.
+
+namespace {
+
+constexpr std::int32_t kPassed = 0;
+
+std::int32_t CheckFileHeader(std::size_t textures, std::int32_t platform) {
+  if (textures == 0) return MSG_NO_TEXTURES;
+  if (!GetPlatformInfo(platform)) return MSG_INVALID_HEADER_PLATFORM;
+  return kPassed;
+}
+
+// The texture as a whole: set up, for the file's platform, in a known format
+// and large enough for a platform that needs big tiled blocks.
+std::int32_t CheckTextureHeader(const CG1TTexture& t, std::int32_t filePlatform) {
+  if (t.GetPlatform() != filePlatform) return MSG_PLATFORM_MISMATCH;
+  if (!t.IsInitialized()) return MSG_NOT_INITIALIZED;
+  if (t.IsFixed()) return MSG_FIXED_TYPE;
+  if (t.GetSurfaces().empty()) return MSG_NO_TEXTURES;
+  const PixelFormatInfo* format = GetPixelFormatInfo(t.GetPixelFormat());
+  if (!format) return MSG_INVALID_PIXEL_FORMAT;
+  const PlatformInfo* platform = GetPlatformInfo(t.GetPlatform());
+  if (!platform) return MSG_INVALID_PLATFORM;
+  const CG1TSurface& first = t.GetSurfaces().front();
+  const bool tiledBlocks = format->block && format->tiled;
+  if (tiledBlocks && (first.width < platform->minTiledSide || first.height < platform->minTiledSide))
+    return MSG_XB2_TILE_DXT_TOO_SMALL;
+  return kPassed;
+}
+
+// What the texture's platform stores instead of its format pair, and how
+// many of the two it does not keep.
+struct FormatSubstitution {
+  std::int32_t format = TQR_PIXEL_FORMAT_NONE;
+  std::int32_t paletteFormat = TQR_PIXEL_FORMAT_NONE;
+  int unsupported = 0;
+};
+
+FormatSubstitution FindSubstitution(const CG1TTexture& t) {
+  FormatSubstitution sub{t.GetPixelFormat(), t.GetPaletteFormat(), 0};
+  if (!IsFormatSupported(sub.format, t.GetPlatform())) ++sub.unsupported;
+  if (sub.paletteFormat != TQR_PIXEL_FORMAT_NONE) {
+    const std::int32_t kept = GetPalettePlatformFormat(t.GetPlatform(), sub.paletteFormat);
+    if (kept != sub.paletteFormat) {
+      ++sub.unsupported;
+      sub.paletteFormat = kept;
+    }
+  }
+  return sub;
+}
+
+// Switches the texture to the substitute pair, unless there is no substitute
+// or it would leave an indexed format without a palette format or a direct
+// one with it.
+void ApplySubstitution(CG1TTexture& t, const FormatSubstitution& sub) {
+  if (sub.unsupported == 0 || sub.format == TQR_PIXEL_FORMAT_NONE) return;
+  if (IsIndexedFormat(sub.format) != (sub.paletteFormat != TQR_PIXEL_FORMAT_NONE)) return;
+  t.SetFormats(sub.format, sub.paletteFormat);
+}
+
+// Every face holds levels of a real size, and palettes exactly when the
+// texture has a palette format.
+std::int32_t CheckTextureContents(const CG1TTexture& t) {
+  for (const CG1TSurface& face : t.GetSurfaces()) {
+    if (face.levels.empty()) return MSG_NOT_INITIALIZED;
+    if (face.width == 0 || face.height == 0) return MSG_INVALID_TEXTURE_SIZE;
+  }
+  const bool palettes = !t.GetSurfaces().front().palettes.empty();
+  const bool paletteFormat = t.GetPaletteFormat() != TQR_PIXEL_FORMAT_NONE;
+  if (!paletteFormat && palettes) return MSG_INDEXED_TO_DIRECT;
+  if (paletteFormat && !palettes) return MSG_DIRECT_TO_INDEXED;
+  return kPassed;
+}
+
+}  // namespace
 
 void CG1TFileImpl::Report(std::int32_t code) {
   m_reportedCodes.push_back(code);
@@ -486,97 +563,17 @@ void CG1TFileImpl::Report(std::int32_t code) {
 
 bool CG1TFileImpl::Validate() {
   m_reportedCodes.clear();
-  if (m_textures.empty()) {
-    Report(MSG_NO_TEXTURES);
+  auto fail = [this](std::int32_t code) {
+    Report(code);
     return false;
-  }
-  if (m_platform < 0 || m_platform >= kPlatformNotSet) {
-    Report(MSG_INVALID_HEADER_PLATFORM);
-    return false;
-  }
-  for (auto& tp : m_textures) {
-    CG1TTexture& t = *tp;
-    if (t.m_platform != m_platform) {
-      Report(MSG_PLATFORM_MISMATCH);
-      return false;
-    }
-    if (!t.IsInitialized()) {
-      Report(MSG_NOT_INITIALIZED);
-      return false;
-    }
-    if (t.m_fixed) {
-      Report(MSG_FIXED_TYPE);
-      return false;
-    }
-    if (t.m_surfaces.empty()) {
-      Report(MSG_NO_TEXTURES);
-      return false;
-    }
-    if (t.m_format < 0 || t.m_format >= kPixelFormatCount) {
-      Report(MSG_INVALID_PIXEL_FORMAT);
-      return false;
-    }
-    if (t.m_platform < 0 || t.m_platform >= kPlatformNotSet) {
-      Report(MSG_INVALID_PLATFORM);
-      return false;
-    }
-    const CG1TSurface& first = t.m_surfaces.front();
-    const bool tileDxt = t.m_format == TQR_PIXEL_FORMAT_TILE_DXT1 || t.m_format == TQR_PIXEL_FORMAT_TILE_DXT3 ||
-                         t.m_format == TQR_PIXEL_FORMAT_TILE_DXT5;
-    if (t.m_platform == 2 && tileDxt && (first.width < 128 || first.height < 128)) {
-      Report(MSG_XB2_TILE_DXT_TOO_SMALL);
-      return false;
-    }
-
-    bool unsupported = false;
-    std::int32_t format = t.m_format;
-    if (!IsFormatSupported(format, t.m_platform)) {
-      Report(MSG_UNSUPPORTED_ON_PLATFORM);
-      unsupported = true;
-    }
-    std::int32_t paletteFormat = t.m_paletteFormat;
-    if (paletteFormat != TQR_PIXEL_FORMAT_NONE) {
-      if (t.m_platform == 3 || t.m_platform == 4) {
-        const std::int32_t sub = GetPalettePlatformFormat(t.m_platform, paletteFormat);
-        if (sub != paletteFormat) {
-          Report(MSG_UNSUPPORTED_ON_PLATFORM);
-          unsupported = true;
-          paletteFormat = sub;
-        }
-      } else {
-        Report(MSG_UNSUPPORTED_ON_PLATFORM);
-        unsupported = true;
-        paletteFormat = TQR_PIXEL_FORMAT_NONE;
-      }
-    }
-    if (unsupported && format != TQR_PIXEL_FORMAT_NONE) {
-      const bool indexed = IsIndexedFormat(format);
-      const bool hasPalette = paletteFormat != TQR_PIXEL_FORMAT_NONE;
-      if (indexed == hasPalette) {
-        t.m_format = format;
-        t.m_paletteFormat = paletteFormat;
-        t.m_modified = true;
-      }
-    }
-
-    for (const CG1TSurface& face : t.m_surfaces) {
-      if (face.levels.empty()) {
-        Report(MSG_NOT_INITIALIZED);
-        return false;
-      }
-      if (face.width == 0 || face.height == 0) {
-        Report(MSG_INVALID_TEXTURE_SIZE);
-        return false;
-      }
-    }
-    if (t.m_paletteFormat == TQR_PIXEL_FORMAT_NONE && !first.palettes.empty()) {
-      Report(MSG_INDEXED_TO_DIRECT);
-      return false;
-    }
-    if (t.m_paletteFormat != TQR_PIXEL_FORMAT_NONE && first.palettes.empty()) {
-      Report(MSG_DIRECT_TO_INDEXED);
-      return false;
-    }
+  };
+  if (const std::int32_t code = CheckFileHeader(m_textures.size(), m_platform); code != kPassed) return fail(code);
+  for (auto& t : m_textures) {
+    if (const std::int32_t code = CheckTextureHeader(*t, m_platform); code != kPassed) return fail(code);
+    const FormatSubstitution sub = FindSubstitution(*t);
+    for (int i = 0; i < sub.unsupported; ++i) Report(MSG_UNSUPPORTED_ON_PLATFORM);
+    ApplySubstitution(*t, sub);
+    if (const std::int32_t code = CheckTextureContents(*t); code != kPassed) return fail(code);
   }
   return true;
 }
@@ -628,7 +625,7 @@ bool CG1TFileImpl::ReadBody(CBinaryReaderFromMemory& reader) {
   if (m_headerSize > kG1THeaderSizeNoPlatform) {
     if (reader.Read(m_platform) != 4) return false;
   } else {
-    m_platform = bigEndian ? 1 : 0;
+    m_platform = bigEndian ? kG1TShortHeaderPlatformBigEndian : kG1TShortHeaderPlatformLittleEndian;
   }
   if (VersionNumber(m_version) >= 50 && m_headerSize > kG1THeaderSizeNoExtra) {
     if (reader.Read(m_extraDataSize) != 4) return false;
@@ -655,7 +652,7 @@ bool CG1TFileImpl::ReadBody(CBinaryReaderFromMemory& reader) {
     if (!ReadTexture(reader, end, std::int32_t(i))) return false;
 
   std::uint32_t records = 0;
-  for (auto& t : m_textures) records += t->m_header[3] >> 4;
+  for (auto& t : m_textures) records += t->m_header.ExtraRecordCount();
   if (records) {
     if (!ReadExtraRecords(extra, bigEndian)) return false;
     bool palettes = false;
@@ -668,12 +665,13 @@ bool CG1TFileImpl::ReadBody(CBinaryReaderFromMemory& reader) {
 bool CG1TFileImpl::ReadTexture(CBinaryReaderFromMemory& reader, std::uint32_t end, std::int32_t number) {
   auto t = std::make_unique<CG1TTexture>();
   const bool be = reader.IsBigEndian();
-  if (end - reader.GetPosition() < sizeof t->m_header) return false;
-  if (reader.ReadArray(t->m_header, 8) != 8) return false;
-  if (be) SwapHeaderNibbles(t->m_header);
+  std::uint8_t header[kG1TTextureHeaderSize];
+  if (end - reader.GetPosition() < sizeof header) return false;
+  if (reader.ReadArray(header, sizeof header) != sizeof header) return false;
+  t->m_header = DecodeTextureHeader(header, be);
   t->m_number = t->m_numberAsRead = number;
   t->m_platform = m_platform;
-  t->m_format = t->m_header[1];
+  t->m_format = t->m_header.format;
   t->m_userData = &m_renameCallback;
 
   if (t->HasExtendedHeader()) {
@@ -690,8 +688,8 @@ bool CG1TFileImpl::ReadTexture(CBinaryReaderFromMemory& reader, std::uint32_t en
 
   const bool cube = t->IsCubeMap();
   const std::uint32_t faces = cube ? 6 : 1;
-  const std::uint32_t log2w = t->m_header[2] & 0x0F, log2h = t->m_header[2] >> 4;
-  const std::uint32_t mips = t->m_header[0] >> 4;
+  const std::uint32_t log2w = t->m_header.Log2Width(), log2h = t->m_header.Log2Height();
+  const std::uint32_t mips = t->m_header.MipCount();
   // Levels beyond the last 1-pixel level would have no pixels at all.
   if (mips > 1 + std::max(log2w, log2h)) return false;
   for (std::uint32_t f = 0; f < faces; ++f) {
@@ -728,7 +726,7 @@ bool CG1TFileImpl::ReadExtraRecords(const std::vector<std::uint8_t>& extra, bool
   CBinaryReaderFromMemory r(extra.data(), std::uint32_t(extra.size()));
   r.SetBigEndian(bigEndian);
   for (auto& t : m_textures) {
-    const std::uint32_t count = t->m_header[3] >> 4;
+    const std::uint32_t count = t->m_header.ExtraRecordCount();
     for (std::uint32_t k = 0; k < count; ++k) {
       CG1TExtraRecord rec;
       if (extra.size() - r.GetPosition() < 4) return false;
@@ -758,7 +756,8 @@ bool CG1TFileImpl::ReadPaletteList(CBinaryReaderFromMemory& reader, std::uint32_
   for (G1TPaletteEntry& e : entries)
     if (reader.Read(e.colourBits) != 1 || reader.Read(e.colourFormat) != 1) return false;
 
-  const bool colourBigEndian = platform == 3;
+  const PlatformInfo* listPlatform = GetPlatformInfo(platform);
+  const bool colourBigEndian = listPlatform && listPlatform->paletteColoursBigEndian;
   std::vector<Palette> palettes;
   palettes.reserve(count);
   for (const G1TPaletteEntry& e : entries) {
@@ -812,7 +811,7 @@ struct CG1TFileImpl::WritePlan {
   struct Texture {
     CG1TTexture* texture = nullptr;
     bool written = false;
-    std::uint8_t header[8] = {};
+    G1TTextureHeader header = {};
     G1TExtendedHeader extended{};
     std::vector<std::vector<std::uint8_t>> levels;  // in file order
   };
@@ -827,149 +826,187 @@ struct CG1TFileImpl::WritePlan {
   std::uint64_t dataBytes = 0;
 };
 
+namespace {
+
+// A header holds at most this many records of its texture.
+constexpr std::size_t kMaxTextureRecords = 15;
+
+// The tag 5 value of an indexed texture before the palette list is laid out:
+// the top bit marks the low 16 bits as not yet resolved.
+std::uint32_t UnresolvedPaletteLink(std::int32_t numberAsRead, std::size_t paletteCount, std::int32_t paletteFormat) {
+  return ((0x8000u | (std::uint32_t(numberAsRead) & 0x7FFF)) << 16) | ((std::uint32_t(paletteCount) & 0xFF) << 8) |
+         (std::uint32_t(paletteFormat) & 0xFF);
+}
+
+// The link resolved: the texture's number and its first palette's index.
+std::uint32_t ResolvedPaletteLink(std::uint32_t link, std::uint32_t firstPalette) {
+  return (((link >> 16) & 0x7FFF) << 16) | (firstPalette & 0xFFFF);
+}
+
+bool EncodePalette(const Palette& palette, std::int32_t format, std::int32_t platform, std::vector<std::uint8_t>& out) {
+  CConversionContext ctx;
+  ctx.width = std::uint32_t(palette.size());
+  ctx.height = 1;
+  ctx.platform = platform;
+  const PlatformInfo* info = GetPlatformInfo(platform);
+  ctx.bigEndian = info && info->paletteColoursBigEndian;
+  std::vector<std::uint8_t> rgba(palette.size() * 4);
+  for (std::size_t c = 0; c < palette.size(); ++c) std::copy_n(palette[c].begin(), 4, &rgba[c * 4]);
+  return EncodeFromBytes(format, rgba, ctx, out);
+}
+
+// Levels above 0 that hold nothing are made from level 0, when level 0 holds
+// converted pixels.
+bool GenerateMissingLevels(const CG1TTexture& t, CG1TSurface& face) {
+  if (face.levels.size() < 2) return true;
+  const CG1TLevel::Pixels base0 = face.levels[0].pixels;
+  if (base0 == CG1TLevel::Pixels::kNone || base0 == CG1TLevel::Pixels::kIndices) return true;
+  const bool restEmpty = std::all_of(face.levels.begin() + 1, face.levels.end(), [](const CG1TLevel& l) {
+    return l.pixels == CG1TLevel::Pixels::kNone && l.stored.empty();
+  });
+  if (!restEmpty) return true;
+  std::vector<float> base;
+  if (!LevelFloats(t, face.levels[0], base)) return false;
+  GenerateMipLevels(face, base);
+  return true;
+}
+
+// One level's bytes for the face's current platform and format: encoded from
+// its pixels, or taken as stored when nothing changed since reading, or
+// decoded from the stored bytes and encoded anew.
+bool EncodeLevel(const CG1TTexture& t, const CG1TSurface& face, const CG1TLevel& level,
+                 std::vector<std::uint8_t>& data) {
+  const bool be = IsBigEndianPlatform(face.platform);
+  const CConversionContext ctx = ContextFor(t, level.width, level.height, face.platform, be);
+  switch (level.pixels) {
+    case CG1TLevel::Pixels::kFloats:
+      return EncodeFromFloats(face.format, level.floats, ctx, data);
+    case CG1TLevel::Pixels::kBytes:
+      return EncodeFromFloats(face.format, BytesToFloats(level.bytes), ctx, data);
+    case CG1TLevel::Pixels::kIndices:
+      return EncodeFromBytes(face.format, level.bytes, ctx, data);
+    case CG1TLevel::Pixels::kNone:
+      break;
+  }
+  if (level.storedFormat == face.format && level.storedPlatform == face.platform && level.storedBigEndian == be) {
+    // Unchanged since reading: the stored bytes are exactly what encoding
+    // anew would aim for, without a second lossy pass.
+    data = level.stored;
+    return true;
+  }
+  if (IsIndexedFormat(level.storedFormat)) {
+    std::vector<std::uint8_t> indices;
+    return DecodeToBytes(level.storedFormat, level.stored,
+                         ContextFor(t, level.width, level.height, level.storedPlatform, level.storedBigEndian),
+                         indices) &&
+           EncodeFromBytes(face.format, indices, ctx, data);
+  }
+  std::vector<float> floats;
+  return LevelFloats(t, level, floats) && EncodeFromFloats(face.format, floats, ctx, data);
+}
+
+}  // namespace
+
+void CG1TFileImpl::PrepareChangedTexture(CG1TTexture& t, int version) {
+  if (version < 60) {
+    t.m_secondName.clear();
+    t.m_header.SetExtendedHeader(false);
+  }
+  if (IsIndexedFormat(t.m_format)) {
+    const std::size_t paletteCount = t.m_surfaces.empty() ? 0 : t.m_surfaces[0].palettes.size();
+    const std::uint32_t link = UnresolvedPaletteLink(t.m_numberAsRead, paletteCount, t.m_paletteFormat);
+    auto it = std::find_if(t.m_records.begin(), t.m_records.end(),
+                           [](const CG1TExtraRecord& r) { return r.tag == kExtraTagPalette; });
+    if (it == t.m_records.end()) {
+      t.m_records.push_back({kExtraTagPalette, 1, 0, {link}});
+    } else {
+      it->count = 1;
+      it->values = {link};
+    }
+  }
+  for (CG1TSurface& s : t.m_surfaces) {
+    s.platform = t.m_platform;
+    s.format = t.m_format;
+    s.paletteFormat = t.m_paletteFormat;
+  }
+}
+
+bool CG1TFileImpl::PlanPalettes(CG1TTexture& t, std::uint32_t& paletteIndex, WritePlan& plan) {
+  auto link = std::find_if(t.m_records.begin(), t.m_records.end(), [](const CG1TExtraRecord& r) {
+    return r.tag == kExtraTagPalette && !r.values.empty();
+  });
+  if (link == t.m_records.end()) return true;
+  link->values[0] = ResolvedPaletteLink(link->values[0], paletteIndex);
+  plan.paletteList = true;
+  if (t.m_surfaces.empty()) return true;
+  // The class-2 palette format stores each palette in two halves.
+  const int copies = t.m_paletteFormat == TQR_PIXEL_FORMAT_TILE_BG8 ? 2 : 1;
+  for (const Palette& p : t.m_surfaces[0].palettes) {
+    for (int copy = 0; copy < copies; ++copy) {
+      WritePlan::PaletteOut out;
+      out.entry.colourBits = std::uint8_t(Log2(std::uint32_t(p.size())));
+      out.entry.colourFormat = std::uint8_t(t.m_paletteFormat);
+      if (!EncodePalette(p, t.m_paletteFormat, m_platform, out.colours)) return false;
+      plan.dataBytes += out.colours.size() + sizeof(G1TPaletteEntry);
+      plan.palettes.push_back(std::move(out));
+      ++paletteIndex;
+    }
+  }
+  return true;
+}
+
+void CG1TFileImpl::ApplyColourSpaceRule(CG1TTexture& t) {
+  if (HasTag(t.m_records, kExtraTagKeepColourSpace) || t.m_secondName.empty()) return;
+  t.m_extended.bits = (t.m_extended.bits & 0x00FFFFFFu) | (IsSrgbTextureName(t.m_secondName) ? 1u << 24 : 0u);
+  t.m_header.SetExtendedHeader(true);
+}
+
+bool CG1TFileImpl::PlanTexture(CG1TTexture& t, WritePlan& plan) {
+  WritePlan::Texture out;
+  out.texture = &t;
+  out.written = !t.m_surfaces.empty() && std::all_of(t.m_surfaces.begin(), t.m_surfaces.end(), PassesSurfaceCheck);
+  if (out.written) {
+    const CG1TSurface& first = t.m_surfaces[0];
+    ApplyColourSpaceRule(t);
+    out.header = t.m_header;
+    out.header.SetMipCount(first.mipCount);
+    out.header.format = std::uint8_t(first.format);
+    out.header.SetLog2Size(Log2(first.width), Log2(first.height));
+    out.header.SetExtraRecordCount(std::uint32_t(t.m_records.size()));
+    t.m_extended.size = kG1TExtendedHeaderSize + std::uint32_t(t.m_extendedTail.size());
+    out.extended = t.m_extended;
+    plan.dataBytes += kG1TTextureHeaderSize + (out.header.HasExtendedHeader() ? t.m_extended.size : 0);
+
+    for (CG1TSurface& face : t.m_surfaces)
+      if (!GenerateMissingLevels(t, face)) return false;
+    for (const auto& [f, l] : LevelOrder(t.m_surfaces.size(), first.levels.size(), t.IsCubeMap(), m_platform)) {
+      const CG1TSurface& face = t.m_surfaces[f];
+      if (l >= face.levels.size()) return false;
+      std::vector<std::uint8_t> data;
+      if (!EncodeLevel(t, face, face.levels[l], data)) return false;
+      plan.dataBytes += data.size();
+      out.levels.push_back(std::move(data));
+    }
+  }
+  plan.textures.push_back(std::move(out));
+  return true;
+}
+
 bool CG1TFileImpl::PrepareWrite(WritePlan& plan) {
   if (!RebuildIndex()) return false;
   const int version = VersionNumber(m_version);
-
-  // Tables rebuilt from the textures, in number order.
+  // The file's tables are rebuilt from the textures, in number order, and
+  // the palette list is laid out anew.
   m_attributes.clear();
   std::uint32_t paletteIndex = 0;
   for (const auto& [number, position] : m_index) {
     CG1TTexture& t = *m_textures[position];
-    if (t.m_modified) {
-      if (version < 60) {
-        t.m_secondName.clear();
-        t.m_header[7] &= 0x0F;
-      }
-      if (IsIndexedFormat(t.m_format)) {
-        const std::uint32_t paletteCount = t.m_surfaces.empty() ? 0 : std::uint32_t(t.m_surfaces[0].palettes.size());
-        const std::uint32_t value = ((0x8000u | (std::uint32_t(t.m_numberAsRead) & 0x7FFF)) << 16) |
-                                    ((paletteCount & 0xFF) << 8) | (std::uint32_t(t.m_paletteFormat) & 0xFF);
-        auto it = std::find_if(t.m_records.begin(), t.m_records.end(),
-                               [](const CG1TExtraRecord& r) { return r.tag == kExtraTagPalette; });
-        if (it == t.m_records.end()) {
-          t.m_records.push_back({kExtraTagPalette, 1, 0, {value}});
-        } else {
-          it->count = 1;
-          it->values = {value};
-        }
-      }
-      for (CG1TSurface& s : t.m_surfaces) {
-        s.platform = t.m_platform;
-        s.format = t.m_format;
-        s.paletteFormat = t.m_paletteFormat;
-      }
-    }
-    // A header holds at most 15 records of its texture.
-    if (t.m_records.size() > 15) t.m_records.resize(15);
+    if (t.m_modified) PrepareChangedTexture(t, version);
+    if (t.m_records.size() > kMaxTextureRecords) t.m_records.resize(kMaxTextureRecords);
     m_attributes.push_back(t.m_surfaces.empty() ? 1 : t.m_surfaces[0].attribute);
-
-    // Palette links point at the texture's first palette in the list written
-    // below; the list is laid out anew, so every link is resolved anew.
-    for (CG1TExtraRecord& r : t.m_records) {
-      if (r.tag != kExtraTagPalette || r.values.empty()) continue;
-      r.values[0] = (((r.values[0] >> 16) & 0x7FFF) << 16) | (paletteIndex & 0xFFFF);
-      plan.paletteList = true;
-      if (!t.m_surfaces.empty()) {
-        const bool split = t.m_paletteFormat == TQR_PIXEL_FORMAT_TILE_BG8;
-        for (const Palette& p : t.m_surfaces[0].palettes) {
-          for (int half = 0; half < (split ? 2 : 1); ++half) {
-            WritePlan::PaletteOut out;
-            out.entry.colourBits = std::uint8_t(Log2(std::uint32_t(p.size())));
-            out.entry.colourFormat = std::uint8_t(t.m_paletteFormat);
-            CConversionContext ctx;
-            ctx.width = std::uint32_t(p.size());
-            ctx.height = 1;
-            ctx.platform = m_platform;
-            ctx.bigEndian = m_platform == 3;
-            std::vector<std::uint8_t> rgba(p.size() * 4);
-            for (std::size_t c = 0; c < p.size(); ++c) std::copy_n(p[c].begin(), 4, &rgba[c * 4]);
-            if (!EncodeFromBytes(t.m_paletteFormat, rgba, ctx, out.colours)) return false;
-            plan.dataBytes += out.colours.size() + 2;
-            plan.palettes.push_back(std::move(out));
-            ++paletteIndex;
-          }
-        }
-      }
-      break;
-    }
+    if (!PlanPalettes(t, paletteIndex, plan)) return false;
     plan.records.insert(plan.records.end(), t.m_records.begin(), t.m_records.end());
-
-    // The texture itself.
-    WritePlan::Texture out;
-    out.texture = &t;
-    out.written = !t.m_surfaces.empty() && std::all_of(t.m_surfaces.begin(), t.m_surfaces.end(), PassesSurfaceCheck);
-    if (out.written) {
-      const CG1TSurface& first = t.m_surfaces[0];
-      std::copy(std::begin(t.m_header), std::end(t.m_header), out.header);
-      out.header[0] = std::uint8_t((std::min<std::uint32_t>(first.mipCount, 15) << 4) | (out.header[0] & 0x0F));
-      out.header[1] = std::uint8_t(first.format);
-      out.header[2] = std::uint8_t(Log2(first.width) | (Log2(first.height) << 4));
-      out.header[3] = std::uint8_t((t.m_records.size() << 4) | (out.header[3] & 0x0F));
-      if (!HasTag(t.m_records, kExtraTagKeepColourSpace) && !t.m_secondName.empty()) {
-        t.m_extended.bits = (t.m_extended.bits & 0x00FFFFFFu) | (IsSrgbTextureName(t.m_secondName) ? 1u << 24 : 0u);
-        t.m_header[7] = std::uint8_t(0x10 | (t.m_header[7] & 0x0F));
-        out.header[7] = t.m_header[7];
-      }
-      t.m_extended.size = kG1TExtendedHeaderSize + std::uint32_t(t.m_extendedTail.size());
-      out.extended = t.m_extended;
-      if (t.HasExtendedHeader()) plan.dataBytes += t.m_extended.size;
-      plan.dataBytes += 8;
-
-      for (CG1TSurface& face : t.m_surfaces) {
-        // Levels above 0 that hold nothing are made from level 0.
-        if (face.levels.size() > 1 && face.levels[0].pixels != CG1TLevel::Pixels::kNone &&
-            face.levels[0].pixels != CG1TLevel::Pixels::kIndices &&
-            std::all_of(face.levels.begin() + 1, face.levels.end(), [](const CG1TLevel& l) {
-              return l.pixels == CG1TLevel::Pixels::kNone && l.stored.empty();
-            })) {
-          std::vector<float> base;
-          if (!LevelFloats(t, face.levels[0], base)) return false;
-          GenerateMipLevels(face, base);
-        }
-      }
-      for (const auto& [f, l] : LevelOrder(t.m_surfaces.size(), first.levels.size(), t.IsCubeMap(), m_platform)) {
-        const CG1TSurface& face = t.m_surfaces[f];
-        if (l >= face.levels.size()) return false;
-        const CG1TLevel& level = face.levels[l];
-        const bool be = IsBigEndianPlatform(face.platform);
-        const CConversionContext ctx = ContextFor(t, level.width, level.height, face.platform, be);
-        std::vector<std::uint8_t> data;
-        bool ok = true;
-        switch (level.pixels) {
-          case CG1TLevel::Pixels::kFloats:
-            ok = EncodeFromFloats(face.format, level.floats, ctx, data);
-            break;
-          case CG1TLevel::Pixels::kBytes:
-            ok = EncodeFromFloats(face.format, BytesToFloats(level.bytes), ctx, data);
-            break;
-          case CG1TLevel::Pixels::kIndices:
-            ok = EncodeFromBytes(face.format, level.bytes, ctx, data);
-            break;
-          case CG1TLevel::Pixels::kNone:
-            if (level.storedFormat == face.format && level.storedPlatform == face.platform &&
-                level.storedBigEndian == be) {
-              // Unchanged since reading: the stored bytes are exactly what
-              // encoding anew would aim for, without a second lossy pass.
-              data = level.stored;
-            } else if (IsIndexedFormat(level.storedFormat)) {
-              std::vector<std::uint8_t> indices;
-              ok = DecodeToBytes(level.storedFormat, level.stored,
-                                 ContextFor(t, level.width, level.height, level.storedPlatform, level.storedBigEndian),
-                                 indices) &&
-                   EncodeFromBytes(face.format, indices, ctx, data);
-            } else {
-              std::vector<float> floats;
-              ok = LevelFloats(t, level, floats) && EncodeFromFloats(face.format, floats, ctx, data);
-            }
-            break;
-        }
-        if (!ok) return false;
-        plan.dataBytes += data.size();
-        out.levels.push_back(std::move(data));
-      }
-    }
-    plan.textures.push_back(std::move(out));
+    if (!PlanTexture(t, plan)) return false;
   }
   m_textureCount = std::uint32_t(m_textures.size());
   for (const CG1TExtraRecord& r : plan.records) plan.dataBytes += 4 + 4 * std::uint64_t{r.count};
@@ -1015,11 +1052,10 @@ bool CG1TFileImpl::WritePass(CBinaryWriterBase& w, const WritePlan& plan) {
     const WritePlan::Texture& t = plan.textures[i];
     if (counting) m_offsets[i] = w.GetPositionFromOrigin() - m_headerSize;
     if (!t.written) continue;
-    std::uint8_t header[8];
-    std::copy(std::begin(t.header), std::end(t.header), header);
-    if (w.IsBigEndian()) SwapHeaderNibbles(header);
-    putBytes(header, 8);
-    if ((t.header[7] >> 4) == 1) {
+    std::uint8_t header[kG1TTextureHeaderSize];
+    EncodeTextureHeader(t.header, w.IsBigEndian(), header);
+    putBytes(header, sizeof header);
+    if (t.header.HasExtendedHeader()) {
       put(w.Write(t.extended.size), 4);
       put(w.Write(t.extended.value), 4);
       put(w.WriteBitField(t.extended.bits, kExtendedBitFields), 4);

@@ -8,6 +8,7 @@
 // Pixels are decoded lazily: a read keeps each level's stored bytes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -70,11 +71,13 @@ class CG1TTexture {
   std::int32_t GetPlatform() const { return m_platform; }
   std::int32_t GetPixelFormat() const { return m_format; }
   std::int32_t GetPaletteFormat() const { return m_paletteFormat; }
-  const std::uint8_t* GetHeader() const { return m_header; }
-  bool HasExtendedHeader() const { return (m_header[7] >> 4) == 1; }
+  const G1TTextureHeader& GetTextureHeader() const { return m_header; }
+  // The header's bytes as a little-endian file stores them.
+  std::array<std::uint8_t, kG1TTextureHeaderSize> GetHeader() const;
+  bool HasExtendedHeader() const { return m_header.HasExtendedHeader(); }
   const G1TExtendedHeader& GetExtendedHeader() const { return m_extended; }
   std::uint32_t GetColorSpaceFlag() const { return m_extended.bits >> 24; }
-  bool IsCubeMap() const { return (m_header[0] & 0x0F) == 1; }
+  bool IsCubeMap() const { return m_header.IsCubeMap(); }
   const std::vector<CG1TExtraRecord>& GetExtraRecords() const { return m_records; }
   const std::vector<CG1TSurface>& GetSurfaces() const { return m_surfaces; }
   const std::wstring& GetName() const { return m_name; }
@@ -103,7 +106,7 @@ class CG1TTexture {
  private:
   friend class CG1TFileImpl;
 
-  std::uint8_t m_header[8];
+  G1TTextureHeader m_header = kG1TNewTextureHeader;
   G1TExtendedHeader m_extended{kG1TExtendedHeaderSize, 0.0f, 0};
   std::vector<std::uint8_t> m_extendedTail;  // bytes of a longer extended header, carried through
   bool m_fixed = false;
@@ -184,7 +187,23 @@ class CG1TFileImpl {
   bool ReadTexture(CBinaryReaderFromMemory& reader, std::uint32_t end, std::int32_t number);
   bool ReadExtraRecords(const std::vector<std::uint8_t>& extra, bool bigEndian);
   bool ReadPaletteList(CBinaryReaderFromMemory& reader, std::uint32_t end);
+  // Lays out the file to write: the tables rebuilt from the textures, the
+  // palette list, and every texture's header and encoded levels.
   bool PrepareWrite(WritePlan& plan);
+  // A changed texture brings its faces and records up to date: an old
+  // version keeps no second name and no extended header, an indexed texture
+  // links its palettes through a tag 5 record, and every face takes the
+  // texture's platform and formats.
+  void PrepareChangedTexture(CG1TTexture& t, int version);
+  // Resolves the texture's palette link to its first palette in the list
+  // laid out anew and adds its palettes' colours to the plan.
+  bool PlanPalettes(CG1TTexture& t, std::uint32_t& paletteIndex, WritePlan& plan);
+  // The colour-space flag follows the second name unless a tag 0 record
+  // keeps it; a texture whose flag is set so gets the extended header.
+  static void ApplyColourSpaceRule(CG1TTexture& t);
+  // The texture's header and levels; a texture that fails the surface check
+  // is planned as left out.
+  bool PlanTexture(CG1TTexture& t, WritePlan& plan);
   bool WritePass(CBinaryWriterBase& writer, const WritePlan& plan);
   void Reset();
   void Report(std::int32_t code);

@@ -4,6 +4,7 @@
 // the structs fix the field order and the sizes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,9 +37,13 @@ static_assert(sizeof(G1TFileHeader) == 28);
 inline constexpr std::uint32_t kG1THeaderSizeNoPlatform = 20;
 inline constexpr std::uint32_t kG1THeaderSizeNoExtra = 24;
 inline constexpr std::uint32_t kG1THeaderSizeFull = 28;
+// The platform of a header too short to name one, by the file's byte order.
+inline constexpr std::int32_t kG1TShortHeaderPlatformLittleEndian = 0;
+inline constexpr std::int32_t kG1TShortHeaderPlatformBigEndian = 1;
 
 // Texture header, 8 bytes. In a big-endian file the two nibbles of every
-// byte except the format byte are exchanged.
+// byte except the format byte are exchanged; the fields here hold the bytes
+// as a little-endian file stores them.
 struct G1TTextureHeader {
   std::uint8_t mipsAndKind;   // high nibble: mip count; low: 0 plain, 1 cube map
   std::uint8_t format;        // pixel format code
@@ -46,9 +51,57 @@ struct G1TTextureHeader {
   std::uint8_t extraCount;    // high nibble: extra records of this texture
   std::uint8_t flags[3];      // carried through unchanged
   std::uint8_t extendedFlag;  // high nibble 1: the extended header follows
+
+  constexpr std::uint32_t MipCount() const { return mipsAndKind >> 4; }
+  constexpr bool IsCubeMap() const { return (mipsAndKind & 0x0F) == 1; }
+  constexpr std::uint32_t Log2Width() const { return sizeLog2 & 0x0Fu; }
+  constexpr std::uint32_t Log2Height() const { return sizeLog2 >> 4; }
+  constexpr std::uint32_t ExtraRecordCount() const { return extraCount >> 4; }
+  constexpr bool HasExtendedHeader() const { return (extendedFlag >> 4) == 1; }
+
+  // The setters keep the other nibble of their byte; counts above 15 are
+  // cut to what a nibble holds.
+  constexpr void SetMipCount(std::uint32_t mips) { mipsAndKind = HighNibble(mips, mipsAndKind); }
+  constexpr void SetLog2Size(std::uint32_t log2Width, std::uint32_t log2Height) {
+    sizeLog2 = std::uint8_t((log2Width & 0x0F) | ((log2Height & 0x0F) << 4));
+  }
+  constexpr void SetExtraRecordCount(std::uint32_t count) { extraCount = HighNibble(count, extraCount); }
+  constexpr void SetExtendedHeader(bool on) { extendedFlag = HighNibble(on ? 1 : 0, extendedFlag); }
+  constexpr void SetCubeMap(bool cube) { mipsAndKind = std::uint8_t((mipsAndKind & 0xF0) | (cube ? 1 : 0)); }
+
+ private:
+  static constexpr std::uint8_t HighNibble(std::uint32_t value, std::uint8_t keepLow) {
+    return std::uint8_t(((value > 15 ? 15 : value) << 4) | (keepLow & 0x0F));
+  }
 };
 static_assert(sizeof(G1TTextureHeader) == 8);
-inline constexpr std::uint8_t kG1TNewTextureHeader[8] = {0x13, 64, 0, 0, 0, 0x10, 0x21, 0};
+inline constexpr std::size_t kG1TTextureHeaderSize = 8;
+
+// The header of a new texture, whose format is set later.
+inline constexpr G1TTextureHeader kG1TNewTextureHeader = {0x13, 64, 0, 0, {0, 0x10, 0x21}, 0};
+
+// A header byte as the file's byte order stores it; the exchange of the
+// nibbles is its own inverse.
+constexpr std::uint8_t TextureHeaderByte(std::uint8_t b, bool bigEndian) {
+  return bigEndian ? std::uint8_t((b << 4) | (b >> 4)) : b;
+}
+
+// The header from its stored bytes, and back.
+constexpr G1TTextureHeader DecodeTextureHeader(const std::uint8_t (&bytes)[kG1TTextureHeaderSize],
+                                               bool bigEndian) {
+  auto field = [bigEndian](std::uint8_t b) { return TextureHeaderByte(b, bigEndian); };
+  return {field(bytes[0]), bytes[1], field(bytes[2]), field(bytes[3]),
+          {field(bytes[4]), field(bytes[5]), field(bytes[6])}, field(bytes[7])};
+}
+constexpr void EncodeTextureHeader(const G1TTextureHeader& h, bool bigEndian,
+                                   std::uint8_t (&bytes)[kG1TTextureHeaderSize]) {
+  bytes[0] = TextureHeaderByte(h.mipsAndKind, bigEndian);
+  bytes[1] = h.format;
+  bytes[2] = TextureHeaderByte(h.sizeLog2, bigEndian);
+  bytes[3] = TextureHeaderByte(h.extraCount, bigEndian);
+  for (int i = 0; i < 3; ++i) bytes[4 + i] = TextureHeaderByte(h.flags[i], bigEndian);
+  bytes[7] = TextureHeaderByte(h.extendedFlag, bigEndian);
+}
 
 // Extended texture header, 12 bytes. The bit-field word holds fields of 4,
 // 20 and 8 bits from the least significant; the 8-bit field is the colour-

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/Unicode.h"
 #include "zfx/ColorReduction.h"
 #include "zfx/Messages.h"
 #include "zfx/Resample.h"
 #include "zfx/TextWriter.h"
-#include "zfx/WideText.h"
 
 namespace zfx {
 
@@ -422,7 +422,9 @@ struct Ops {
   bool Class::IsIndexed() const { return Ops<Channel>::IsIndexed(*m_body); }                               \
   const std::wstring& Class::GetName() const { return m_body->name; }                                      \
   std::uint32_t Class::GetPaletteCount() const { return Ops<Channel>::GetPaletteCount(*m_body); }          \
-  bool Class::SetName(const std::string& name) { return Ops<Channel>::SetName(*m_body, Utf8ToWide(name)); } \
+  bool Class::SetName(const std::string& name) {                                                           \
+    return Ops<Channel>::SetName(*m_body, platform::Utf8ToWide(name));                                     \
+  }                                                                                                        \
   bool Class::SetName(const std::wstring& name) { return Ops<Channel>::SetName(*m_body, name); }           \
   bool Class::Clear() { return Ops<Channel>::Clear(*m_body); }                                             \
   bool Class::SetIndexedData(const CIndexedData& d) { return Ops<Channel>::SetIndexedData(*m_body, d); }    \

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "zfx/CodeTable.h"
 #include "zfx/PixelFormat.h"
 #include "zfx/Tiling.h"
 
@@ -111,31 +112,46 @@ constexpr std::uint8_t kAllFour = kDecodeFloats | kDecodeBytes | kEncodeFloats |
 constexpr std::uint8_t kBytesOnly = kDecodeBytes | kEncodeBytes;
 
 struct ConverterSet {
+  ConverterGroup code{};
   std::array<std::uint8_t, kPixelFormatCount> kinds{};
 };
 
-constexpr ConverterSet MakeSet(std::initializer_list<int> allFour, std::initializer_list<int> bytesOnly,
-                               std::initializer_list<int> decodeFloatsOnly) {
+constexpr ConverterSet MakeSet(ConverterGroup group, std::initializer_list<TQR_PIXEL_FORMAT> allFour,
+                               std::initializer_list<TQR_PIXEL_FORMAT> bytesOnly,
+                               std::initializer_list<TQR_PIXEL_FORMAT> decodeFloatsOnly) {
   ConverterSet s;
-  for (int f : allFour) s.kinds[f] = kAllFour;
-  for (int f : bytesOnly) s.kinds[f] = kBytesOnly;
-  for (int f : decodeFloatsOnly) s.kinds[f] = kDecodeFloats;
+  s.code = group;
+  for (TQR_PIXEL_FORMAT f : allFour) s.kinds[f] = kAllFour;
+  for (TQR_PIXEL_FORMAT f : bytesOnly) s.kinds[f] = kBytesOnly;
+  for (TQR_PIXEL_FORMAT f : decodeFloatsOnly) s.kinds[f] = kDecodeFloats;
   return s;
 }
 
-constexpr ConverterSet kSetPlatforms012 =
-    MakeSet({0, 1, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14, 16, 17, 18, 25, 26, 27, 28, 29, 30, 33, 34, 52, 53,
-             54, 59, 60, 61},
-            {}, {});
-constexpr ConverterSet kSetPlatform3 = MakeSet({10, 16, 28, 34, 37, 43, 44, 45, 46}, {49, 50}, {});
-constexpr ConverterSet kSetPlatform4 =
-    MakeSet({0, 6, 7, 8, 9, 52, 53, 54, 59, 60, 61}, {49, 50, 55, 56}, {33});
+#define F(name) TQR_PIXEL_FORMAT_##name
+constexpr ConverterSet kConverterSets[] = {
+    MakeSet(ConverterGroup::kShared,
+            {F(RGBA8), F(BGRA8), F(RGBA16F), F(RGBA32F), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8),
+             F(TILE_BGRA8), F(TILE_RGBA16F), F(TILE_RGBA32F), F(RGB10FA2F), F(TILE_DXT1), F(TILE_DXT3),
+             F(TILE_DXT5), F(B5G6R5), F(B5G5R5A1), F(B4G4R4A4), F(TILE_B5G6R5), F(TILE_B5G5R5A1),
+             F(TILE_B4G4R4A4), F(BGRX8), F(TILE_BGRX8), F(R5G6B5), F(R5G5B5A1), F(R4G4B4A4), F(TILE_R5G6B5),
+             F(TILE_R5G5B5A1), F(TILE_R4G4B4A4)},
+            {}, {}),
+    MakeSet(ConverterGroup::kPlatform3,
+            {F(TILE_BGRA8), F(TILE_DXT1), F(TILE_B5G6R5), F(TILE_BGRX8), F(TILE_B5G5R5A3), F(TILE_L4),
+             F(TILE_L8), F(TILE_LA4), F(TILE_LA8)},
+            {F(TILE_INDEX4), F(TILE_INDEX8)}, {}),
+    MakeSet(ConverterGroup::kPlatform4,
+            {F(RGBA8), F(DXT1), F(DXT3), F(DXT5), F(TILE_RGBA8), F(R5G6B5), F(R5G5B5A1), F(R4G4B4A4),
+             F(TILE_R5G6B5), F(TILE_R5G5B5A1), F(TILE_R4G4B4A4)},
+            {F(TILE_INDEX4), F(TILE_INDEX8), F(INDEX4), F(INDEX8)}, {F(BGRX8)}),
+};
+#undef F
+static_assert(std::size(kConverterSets) == kConverterGroupCount);
+static_assert(RowsInCodeOrder(kConverterSets), "the converter sets are indexed by group");
 
 const ConverterSet* SetForPlatform(std::int32_t platform) {
-  if (platform >= 0 && platform <= 2) return &kSetPlatforms012;
-  if (platform == 3) return &kSetPlatform3;
-  if (platform == 4) return &kSetPlatform4;
-  return nullptr;
+  const PlatformInfo* info = GetPlatformInfo(platform);
+  return info ? &kConverterSets[static_cast<std::size_t>(info->converters)] : nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -356,16 +372,22 @@ int SquishFlags(Codec c) {
 }
 unsigned DxtBlockBytes(Codec c) { return c == Codec::kDxt1 ? 8 : 16; }
 
-// The byte order a platform keeps block data in, relative to libsquish's:
-// platform 2 swaps every 16-bit unit, platform 4 exchanges the 32-bit halves
-// of every 8-byte unit. Both are their own inverse.
+// Brings block data between a platform's byte order and libsquish's; each
+// reordering is its own inverse.
 void PrepareDxtData(std::int32_t platform, std::vector<std::uint8_t>& data) {
-  if (platform == 2) {
-    for (std::size_t i = 0; i + 2 <= data.size(); i += 2) std::swap(data[i], data[i + 1]);
-  } else if (platform == 4) {
-    for (std::size_t i = 0; i + 8 <= data.size(); i += 8)
-      std::swap_ranges(data.begin() + std::ptrdiff_t(i), data.begin() + std::ptrdiff_t(i + 4),
-                       data.begin() + std::ptrdiff_t(i + 4));
+  const PlatformInfo* info = GetPlatformInfo(platform);
+  if (!info) return;
+  switch (info->blockByteOrder) {
+    case BlockByteOrder::kAsIs:
+      break;
+    case BlockByteOrder::kSwap16:
+      for (std::size_t i = 0; i + 2 <= data.size(); i += 2) std::swap(data[i], data[i + 1]);
+      break;
+    case BlockByteOrder::kSwap32Halves:
+      for (std::size_t i = 0; i + 8 <= data.size(); i += 8)
+        std::swap_ranges(data.begin() + std::ptrdiff_t(i), data.begin() + std::ptrdiff_t(i + 4),
+                         data.begin() + std::ptrdiff_t(i + 4));
+      break;
   }
 }
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "zfx/G1TPlatform.h"
+
 namespace zfx {
 
 // Pixel format codes as stored in a texture header. 64 means "no format".
@@ -80,14 +82,6 @@ enum TQR_PIXEL_FORMAT : std::int32_t {
 
 inline constexpr std::int32_t kPixelFormatCount = 64;
 
-// Platform codes 0 to 4; 5 means "not set". Platform 2 is the one the
-// messages call XB2.
-inline constexpr std::int32_t kPlatformCount = 5;
-inline constexpr std::int32_t kPlatformNotSet = 5;
-
-// Data for platforms 1, 2 and 3 is big-endian, for 0 and 4 little-endian.
-constexpr bool IsBigEndianPlatform(std::int32_t platform) { return platform >= 1 && platform <= 3; }
-
 struct PixelFormatInfo {
   std::int32_t code;
   const char* name;       // the enumerator's name
@@ -97,6 +91,7 @@ struct PixelFormatInfo {
   bool tiled;                 // stored in a platform-specific order
   std::uint32_t paletteEntries;  // colours an indexed format addresses; 0 for direct formats
   std::uint8_t paletteClass;     // 0: not a palette colour format; 1: one; 2: split palettes
+  std::uint8_t countedHalfBytes;  // the counting pass's size of a pixel, in half bytes
 };
 
 // The properties of a format code, or null for a code outside 0 to 63.
@@ -111,8 +106,8 @@ bool IsIndexedFormat(std::int32_t format);
 // nothing.
 bool IsFormatSupported(std::int32_t& format, std::int32_t platform);
 
-// The palette colour format that platform 3 or 4 stores for paletteFormat;
-// 64 for every other platform and for formats without one.
+// The palette colour format that the platform stores for paletteFormat; 64
+// for formats without one and on platforms that take no palette formats.
 std::int32_t GetPalettePlatformFormat(std::int32_t platform, std::int32_t paletteFormat);
 
 // Bytes of one stored mip level: bits per pixel x width x height / 8,

@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "zfx/WideText.h"
+#include "platform/Unicode.h"
 
 namespace zfx {
 
@@ -23,7 +23,7 @@ bool CTextWriterToDebug::Write(const char* text) {
 }
 
 bool CTextWriterToDebug::Write(const wchar_t* text) {
-  if (text != nullptr) std::fputs(WideToUtf8(text).c_str(), stderr);
+  if (text != nullptr) std::fputs(platform::WideToUtf8(text).c_str(), stderr);
   return true;
 }
 

@@ -154,29 +154,10 @@ void Platform3Pixel32(std::span<const std::uint8_t> src, std::vector<std::uint8_
   }
 }
 
-bool Reorder(std::int32_t platform, std::int32_t format, std::uint32_t width, std::uint32_t height,
-             bool bigEndian, std::span<const std::uint8_t> src, std::vector<std::uint8_t>& dst,
-             bool untile) {
-  const PixelFormatInfo* info = GetPixelFormatInfo(format);
-  if (!info) return false;
-  const std::uint64_t size = GetEncodedSize(width, height, format);
-  if (size > kMaxTiledBytes) return false;
-  dst.assign(size, 0);
-  if (!info->tiled || platform == 0) {
-    std::copy_n(src.begin(), std::min<std::uint64_t>(src.size(), size), dst.begin());
-    return true;
-  }
-  const Grid g = MakeGrid(*info, width, height);
-  if (platform == 1) {
-    return ForEachZOrder(g, [&](std::uint64_t t, std::uint64_t r) {
-      if (untile)
-        MoveUnit(src, t, false, dst, r, false, g.unitBits);
-      else
-        MoveUnit(src, r, false, dst, t, false, g.unitBits);
-    });
-  }
-  if (platform != 3) return false;
-
+// Platform 3's row-major tiles, whose size and byte layout follow the bits
+// per pixel; TILE_DXT1 has a layout of its own.
+bool ReorderRowMajorTiles(std::int32_t format, const PixelFormatInfo& info, const Grid& g, bool bigEndian,
+                          std::span<const std::uint8_t> src, std::vector<std::uint8_t>& dst, bool untile) {
   if (format == TQR_PIXEL_FORMAT_TILE_DXT1) {
     ForEachTile(g, 2, 2, [&](std::uint64_t t, std::uint64_t r) {
       if (untile)
@@ -187,8 +168,8 @@ bool Reorder(std::int32_t platform, std::int32_t format, std::uint32_t width, st
     for (std::uint64_t off = 0; off + 8 <= dst.size(); off += 8) SwapPlatform3Dxt1Block(&dst[off]);
     return true;
   }
-  if (info->block) return false;
-  switch (info->bitsPerPixel) {
+  if (info.block) return false;
+  switch (info.bitsPerPixel) {
     case 32: {
       const std::uint64_t tilePixels = std::uint64_t{std::min(4u, g.w)} * std::min(4u, g.h);
       ForEachTile(g, 4, 4, [&](std::uint64_t t, std::uint64_t r) {
@@ -199,8 +180,8 @@ bool Reorder(std::int32_t platform, std::int32_t format, std::uint32_t width, st
     case 16:
     case 8:
     case 4: {
-      const std::uint32_t tw = info->bitsPerPixel == 16 ? 4 : 8;
-      const std::uint32_t th = info->bitsPerPixel == 4 ? 8 : 4;
+      const std::uint32_t tw = info.bitsPerPixel == 16 ? 4 : 8;
+      const std::uint32_t th = info.bitsPerPixel == 4 ? 8 : 4;
       ForEachTile(g, tw, th, [&](std::uint64_t t, std::uint64_t r) {
         if (untile)
           MoveUnit(src, t, true, dst, r, false, g.unitBits);
@@ -212,6 +193,38 @@ bool Reorder(std::int32_t platform, std::int32_t format, std::uint32_t width, st
     default:
       return false;
   }
+}
+
+bool Reorder(std::int32_t platform, std::int32_t format, std::uint32_t width, std::uint32_t height,
+             bool bigEndian, std::span<const std::uint8_t> src, std::vector<std::uint8_t>& dst,
+             bool untile) {
+  const PixelFormatInfo* info = GetPixelFormatInfo(format);
+  if (!info) return false;
+  const std::uint64_t size = GetEncodedSize(width, height, format);
+  if (size > kMaxTiledBytes) return false;
+  dst.assign(size, 0);
+  const PlatformInfo* target = GetPlatformInfo(platform);
+  if (!info->tiled || (target && target->tileOrder == TileOrder::kRowOrder)) {
+    std::copy_n(src.begin(), std::min<std::uint64_t>(src.size(), size), dst.begin());
+    return true;
+  }
+  if (!target) return false;
+  const Grid g = MakeGrid(*info, width, height);
+  switch (target->tileOrder) {
+    case TileOrder::kZOrderBlocks:
+      return ForEachZOrder(g, [&](std::uint64_t t, std::uint64_t r) {
+        if (untile)
+          MoveUnit(src, t, false, dst, r, false, g.unitBits);
+        else
+          MoveUnit(src, r, false, dst, t, false, g.unitBits);
+      });
+    case TileOrder::kRowMajorTiles:
+      return ReorderRowMajorTiles(format, *info, g, bigEndian, src, dst, untile);
+    case TileOrder::kRowOrder:
+    case TileOrder::kNotAvailable:
+      break;
+  }
+  return false;
 }
 
 }  // namespace

@@ -106,16 +106,17 @@ TEST(BmpReader, EveryBitDepthAndLayout) {
       {"1 bit", 1, 0, {}, {0b10100000}, {0x102030, 0x000000, 0x102030}},
       {"4 bits", 4, 0, {}, {0x12, 0x30}, {0x102030, 0xFFFFFF, 0x030201}},
       {"8 bits", 8, 0, {}, {3, 1, 2}, {0x030201, 0x102030, 0xFFFFFF}},
-      // 5-5-5: red 31, green 1, blue 16 -> 0xF8, 0x08, 0x80.
-      {"16 bits 5-5-5", 16, 0, {}, {0x30, 0x7C, 0xFF, 0x7F, 0, 0}, {0xF80880, 0xF8F8F8, 0}},
-      {"15 bits", 15, 0, {}, {0x30, 0x7C, 0xFF, 0x7F, 0, 0}, {0xF80880, 0xF8F8F8, 0}},
+      // 5-5-5: red 31, green 1, blue 16 -> 0xFF, 0x08, 0x84 (narrow channels
+      // repeat their bits downward, so the largest value is 255).
+      {"16 bits 5-5-5", 16, 0, {}, {0x30, 0x7C, 0xFF, 0x7F, 0, 0}, {0xFF0884, 0xFFFFFF, 0}},
+      {"15 bits", 15, 0, {}, {0x30, 0x7C, 0xFF, 0x7F, 0, 0}, {0xFF0884, 0xFFFFFF, 0}},
       // 5-6-5 through bit fields: red 31, green 1, blue 16.
       {"16 bits 5-6-5 fields", 16, 3, {0xF800, 0x07E0, 0x001F}, {0x30, 0xF8, 0xFF, 0xFF, 0, 0},
-       {0xF80480, 0xF8FCF8, 0}},
-      {"16 bits 5-5-5 fields", 16, 3, {0x7C00, 0x03E0, 0x001F}, {0x30, 0x7C, 0, 0, 0, 0}, {0xF80880, 0, 0}},
-      {"16 bits no masks", 16, 3, {0, 0, 0}, {0x30, 0xF8, 0, 0, 0, 0}, {0xF80480, 0, 0}},
+       {0xFF0484, 0xFFFFFF, 0}},
+      {"16 bits 5-5-5 fields", 16, 3, {0x7C00, 0x03E0, 0x001F}, {0x30, 0x7C, 0, 0, 0, 0}, {0xFF0884, 0, 0}},
+      {"16 bits no masks", 16, 3, {0, 0, 0}, {0x30, 0xF8, 0, 0, 0, 0}, {0xFF0484, 0, 0}},
       // Bit fields flagged, pixels right after the info header.
-      {"16 bits no mask words", 16, 3, {}, {0x30, 0xF8, 0, 0, 0, 0}, {0xF80480, 0, 0}},
+      {"16 bits no mask words", 16, 3, {}, {0x30, 0xF8, 0, 0, 0, 0}, {0xFF0484, 0, 0}},
       {"32 bits no mask words", 32, 3, {}, {1, 2, 3, 4}, {0x030201, 0, 0}},
       {"24 bits", 24, 0, {}, {1, 2, 3, 4, 5, 6}, {0x030201, 0x060504, 0}},
       {"32 bits", 32, 0, {}, {1, 2, 3, 99, 4, 5, 6, 99}, {0x030201, 0x060504, 0}},

@@ -194,14 +194,15 @@ TEST(DibCopyRect, ConvertsBetweenBitCounts) {
     EXPECT_EQ(w[0] | (w[1] << 8), (0x30 << 7) | (0x20 << 2) | (0x10 >> 3));
   }
 
-  // 16 -> 24 widens by shifting; 24 -> 16 drops the low three bits.
+  // 16 -> 24 widens each 5-bit channel by repeating its bits (31 -> 255);
+  // 24 -> 16 drops the low three bits.
   CDIB s16;
   ASSERT_TRUE(s16.Create(1, 1, nullptr, 16));
   dib::PutLe16(s16.GetBits(), (0x1F << 10) | (0x01 << 5) | 0x10);
   CDIB d24;
   ASSERT_TRUE(d24.Create(1, 1, nullptr, 24));
   s16.CopyRectTo(d24, 0, 0, 1, 1, 0, 0, -1);
-  EXPECT_EQ(Px24(d24, 0, 0), 0x008008F8u);
+  EXPECT_EQ(Px24(d24, 0, 0), 0x008408FFu);
   CDIB back;
   ASSERT_TRUE(back.Create(1, 1, nullptr, 16));
   d24.CopyRectTo(back, 0, 0, 1, 1, 0, 0, -1);
