@@ -9,6 +9,7 @@
 #include "app/ProgressWindow.h"
 #include "app/S13KaoCgEditApp.h"
 #include "app/startup/Environment.h"
+#include "app/startup/GameLocation.h"
 #include "facedata/Bushou.h"
 #include "facedata/EditableArchives.h"
 #include "facedata/Installation.h"
@@ -86,8 +87,7 @@ bool CS13KaoCgEditDoc::SaveDocument() {
 bool CS13KaoCgEditDoc::CanCloseFrame() {
   if (!m_roster || !m_roster->IsModified()) return true;
   int text = res::IDS_CLOSE_GAME_RUNNING;
-  if (platform::MutexHandle game = kaocg::CreateGlobalMutex(kaocg::kGameMutexName))
-    text = res::IDS_CLOSE_UNSAVED;  // closed again here: the game may start later
+  if (!kaocg::GameRunning()) text = res::IDS_CLOSE_UNSAVED;  // asked afresh: the game may start later
   CMessageDlg dlg(1, kaocg_ui::LoadQString(text), false);
   return dlg.DoModal() != 2;
 }
