@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ namespace {
 constexpr char kProcFolder[] = "/proc";
 // The first word of a command line is a path; nothing longer is one.
 constexpr std::size_t kMaxFirstWord = 4096;
+constexpr std::size_t kMaxEnvironment = 1u << 20;
 
 // The names of an absolute path with "." dropped and ".." applied.
 std::vector<std::string> Names(std::string_view path) {
@@ -78,6 +80,23 @@ std::string ReadLink(const std::string& path) {
   return std::string(target, static_cast<std::size_t>(n));
 }
 
+// The prefix a process of Wine runs in, as Wine chooses it: its WINEPREFIX,
+// else its home's .wine. Empty when its environment cannot be read (another
+// user's process, whose prefix is not ours anyway).
+std::string ProcessPrefix(const std::string& base) {
+  const std::string environment = ReadSmall(base + "/environ", kMaxEnvironment);
+  std::string prefix, home;
+  for (std::size_t i = 0; i < environment.size();) {
+    const std::size_t end = std::min(environment.find('\0', i), environment.size());
+    const std::string_view entry(environment.data() + i, end - i);
+    if (entry.substr(0, 11) == "WINEPREFIX=") prefix = entry.substr(11);
+    if (entry.substr(0, 5) == "HOME=") home = entry.substr(5);
+    i = end + 1;
+  }
+  if (!prefix.empty()) return prefix;
+  return home.empty() ? std::string() : home + "/.wine";
+}
+
 bool SameFile(const std::string& a, const struct stat& b) {
   struct stat st;
   return ::stat(a.c_str(), &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
@@ -131,6 +150,7 @@ std::string ProgramPath(std::string_view firstWord, std::string_view workingFold
 bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
   if (folder.empty()) return false;
   const std::string installed = CanonicalPath(std::string(Current().paths->Resolve(folder)));
+  const std::string ourPrefix = prefix && !prefix->Folder().empty() ? CanonicalPath(prefix->Folder()) : std::string();
   DIR* proc = ::opendir(kProcFolder);
   if (!proc) return false;
   const long self = static_cast<long>(::getpid());
@@ -147,7 +167,14 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
     if (firstWord.empty()) continue;  // kernel threads, zombies
     char drive;
     std::string_view rest;
-    const bool relative = firstWord[0] != '/' && !SplitDrivePath(firstWord, &drive, &rest) && firstWord[0] != '"';
+    const std::string_view unquoted = firstWord.size() >= 2 && firstWord.front() == '"' && firstWord.back() == '"'
+                                          ? std::string_view(firstWord).substr(1, firstWord.size() - 2)
+                                          : std::string_view(firstWord);
+    const bool windows = SplitDrivePath(unquoted, &drive, &rest);
+    // A Windows path means a folder of the prefix the process runs in: only
+    // a process of our prefix can be the game found there.
+    if (windows && (ourPrefix.empty() || CanonicalPath(ProcessPrefix(base)) != ourPrefix)) continue;
+    const bool relative = !windows && firstWord[0] != '/';
     const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
     if (program.empty() || !IsInsideFolder(program, installed)) continue;
     // Another copy of this very program (the tool beside the editor, both

@@ -72,18 +72,23 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
   struct Case {
     std::string name;
     std::string workingFolder;
+    std::string itsPrefix;
     bool counts;
   };
+  const std::string ours = root.string();
   for (const Case& c : {
-           Case{"C:\\Games\\Velmora 13\\V13.exe", "", true},
-           Case{"c:\\GAMES\\velmora 13\\v13.exe", "", true},
-           Case{game.string() + "/V13.exe", "", true},
-           Case{"V13.exe", game.string(), true},
-           Case{"C:\\Games\\Velmora 13 Demo\\V13.exe", "", false},
-           Case{"V13.exe", (dir.path() / "other").string(), false},
-           Case{"D:\\Games\\Velmora 13\\V13.exe", "", false},
+           Case{"C:\\Games\\Velmora 13\\V13.exe", "", ours, true},
+           Case{"c:\\GAMES\\velmora 13\\v13.exe", "", ours + "/", true},
+           Case{game.string() + "/V13.exe", "", "", true},
+           Case{"V13.exe", game.string(), "", true},
+           Case{"C:\\Games\\Velmora 13 Demo\\V13.exe", "", ours, false},
+           Case{"V13.exe", (dir.path() / "other").string(), ours, false},
+           Case{"D:\\Games\\Velmora 13\\V13.exe", "", ours, false},
+           // The same Windows path in another prefix is another folder.
+           Case{"C:\\Games\\Velmora 13\\V13.exe", "", (dir.path() / "other").string(), false},
+           Case{"C:\\Games\\Velmora 13\\V13.exe", "", "", false},
        }) {
-    ProcessUnderName child(c.name, c.workingFolder);
+    ProcessUnderName child(c.name, c.workingFolder, c.itsPrefix);
     ASSERT_TRUE(child.Started()) << c.name;
     EXPECT_EQ(platform::ProcessRunsFrom(GameFolder(), &prefix), c.counts) << c.name;
     // Without a prefix a Windows path cannot be placed.

@@ -200,7 +200,7 @@ TEST_F(GameLocationTest, AGameProcessCountsAsRunningLikeTheMutex) {
   EXPECT_FALSE(kaocg::GameRunning());
   EXPECT_TRUE(kaocg::CheckGameNotRunning(notify));
   {
-    ProcessUnderName running("C:\\Games\\Velmora13\\Velmora13.exe");
+    ProcessUnderName running("C:\\Games\\Velmora13\\Velmora13.exe", "", pfx.root.string());
     ASSERT_TRUE(running.Started());
     EXPECT_TRUE(kaocg::GameProcessRunning());
     EXPECT_TRUE(kaocg::GameRunning());

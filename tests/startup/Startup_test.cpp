@@ -363,7 +363,7 @@ TEST_F(StartupTest, AGameProcessInItsFolderEndsStartUpWithMessage401) {
   pfx.UserReg(TestPrefix::InstallKey("Velmora13"));
   platform::WinePrefix prefix(pfx.root.string());
   platform::ScopedServices usePrefix(platform::Services{.winePrefix = &prefix});
-  ProcessUnderName game("C:\\GAMES\\Velmora13\\V13.exe");
+  ProcessUnderName game("C:\\GAMES\\Velmora13\\V13.exe", "", pfx.root.string());
   ASSERT_TRUE(game.Started());
   EXPECT_FALSE(Run());
   EXPECT_EQ(host.messages, std::vector<std::string>{res::LoadString(res::IDS_GAME_RUNNING_AT_START)});

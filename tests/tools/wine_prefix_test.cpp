@@ -121,7 +121,7 @@ TEST_F(WineDemo, TheGameRunningUnderWineStopsTheSave) {
   const std::string slot = std::to_string(kaocg::OfficerTableOf(1).rows[1].slot);
   for (const std::string& name : {std::string("C:\\Games\\Velmora13\\Velmora13VT.exe"),
                                    (Prefix() / "drive_c" / "games" / "VELMORA13" / "x.exe").string()}) {
-    ProcessUnderName game(name);
+    ProcessUnderName game(name, "", Prefix().string());
     ASSERT_TRUE(game.Started());
     const KaocgToolRun refused = Tool("officers set " + slot + " 1701");
     EXPECT_EQ(refused.status, 1) << name;
