@@ -180,9 +180,16 @@ TEST_F(WineStart, TheEditorProgramRunsWithOnlyWineprefixSet) {
     if (!answered) QTest::qWait(100);
   }
   EXPECT_TRUE(answered);
+  // Its load makes the first run's copies in the prefix user's folder, the
+  // small archive last.
+  const fs::path copy = documents / "ZEVA" / "Velmora13" / "GRP" / "EDIT_KAO_S.S13";
+  const auto shipped = fs::file_size(prefixFolder / "drive_c" / "Games" / "Velmora13" / "grp" / "EDIT_KAO_S.S13");
+  std::error_code ec;
+  for (int i = 0; i < 1200 && answered && fs::file_size(copy, ec) != shipped; ++i) QTest::qWait(50);
+  EXPECT_EQ(fs::file_size(copy, ec), shipped);
+  EXPECT_EQ(::waitpid(editor, &status, WNOHANG), 0) << "the editor ended by itself";
   ::kill(editor, SIGTERM);
   ::waitpid(editor, &status, 0);
-  EXPECT_TRUE(fs::is_regular_file(documents / "ZEVA" / "Velmora13" / "GRP" / "EDIT_KAO_S.S13"));
 }
 
 }  // namespace
