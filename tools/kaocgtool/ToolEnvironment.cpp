@@ -78,14 +78,13 @@ bool SetUpEnvironment(Args& args, ToolEnvironment* env) {
     return false;
   }
   // The registry store, else the Wine prefix, unless the options say all.
+  const bool fromRegistry = asked == kaocg::kEditionNone || dataFolder.empty();
   kaocg::GameLocation game;
   std::string prefixWhy;
-  const bool located = (asked == kaocg::kEditionNone || dataFolder.empty()) &&
-                       kaocg::LocateGame(asked, &game, &prefixWhy);
-  if (!located && (asked == kaocg::kEditionNone || dataFolder.empty())) return NotInstalled(prefixWhy);
+  if (fromRegistry && !kaocg::LocateGame(asked, &game, &prefixWhy)) return NotInstalled(prefixWhy);
   env->edition = asked != kaocg::kEditionNone ? asked : game.edition;
   env->dataFolder = !dataFolder.empty() ? WithSeparator(dataFolder) : game.installFolder + kaocg::kDataFolderSuffix;
-  const std::string documents = located ? game.documentsFolder : kaocg::GetPersonalFolder();
+  const std::string documents = fromRegistry ? game.documentsFolder : kaocg::GetPersonalFolder();
   env->userFolder = userFolder.empty() ? documents + kaocg::kUserFolderSuffix : WithSeparator(userFolder);
   if (platform::Current().attributes->GetAttributes(env->userFolder) ==
       platform::kInvalidAttributes)
