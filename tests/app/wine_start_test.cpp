@@ -34,6 +34,7 @@
 #include "platform/WinePrefix.h"
 #include "res/strings.h"
 #include "support/FileBytes.h"
+#include "support/ProcessUnderName.h"
 #include "support/ScopedEnv.h"
 #include "support/TreeSnapshot.h"
 #include "ui/S13KaoCgEditView.h"
@@ -136,6 +137,18 @@ TEST_F(WineStart, StartsListsTheOfficersAndSavesIntoThePrefixDocuments) {
   EXPECT_EQ(after, before);
   // The settings go to our own store.
   EXPECT_NE(kaocg_test::ReadFile(root + "/home/.config/ZEVA/registry.reg").find("CONFIGS"), std::string::npos);
+}
+
+TEST_F(WineStart, ClosingWhileTheGameRunsUnderWineSaysSo) {
+  CS13KaoCgEditApp app;
+  ASSERT_TRUE(app.InitInstance(display, windows));
+  app.CurrentDocument()->Roster()->GetOfficer(1)->SetFace(3);
+  kaocg_test::ProcessUnderName game("C:\\Games\\Velmora13\\Velmora13VT.exe", "", prefixFolder.string());
+  ASSERT_TRUE(game.Started());
+  QString said;
+  AnswerNextDialog(&said);
+  EXPECT_TRUE(app.Frame()->close());
+  EXPECT_EQ(said, QString::fromUtf8(res::LoadString(res::IDS_CLOSE_GAME_RUNNING)));
 }
 
 TEST_F(WineStart, APrefixThatGivesNothingIsExplainedInTheMessageBox) {
