@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/startup/Environment.h"
+#include "app/startup/GameLocation.h"
 #include "facedata/Bushou.h"
 #include "facedata/EditableArchives.h"
 #include "res/strings.h"
@@ -93,8 +94,7 @@ void CS13KaoCgEditDoc::WriteGuideSetting(int guide, std::uint32_t value) {
 bool CS13KaoCgEditDoc::CanCloseFrame() {
   if (!m_roster || !m_roster->IsModified()) return true;
   int text = res::IDS_CLOSE_GAME_RUNNING;
-  if (platform::MutexHandle game = kaocg::CreateGlobalMutex(kaocg::kGameMutexName))
-    text = res::IDS_CLOSE_UNSAVED;  // closed again here: the game may start later
+  if (!kaocg::GameRunning()) text = res::IDS_CLOSE_UNSAVED;  // asked afresh: the game may start later
   // Unsaved assignments are never dropped without asking.
   if (!m_services.messages) return false;
   return m_services.messages->Ask(1, kaocg_ui::LoadQString(text)) != 2;

@@ -6,6 +6,7 @@
 #include "platform/Path.h"
 #include "platform/PersonalFolder.h"
 #include "platform/Registry.h"
+#include "platform/WinePrefix.h"
 
 namespace platform {
 namespace {
@@ -24,7 +25,8 @@ const Services& PosixServices() {
   static XdgPersonalFolder personal;
   static PosixFileAttributes attributes;
   static PosixFiles files;
-  static const Services services{&registry, &mutexes, &personal, &attributes, &paths, &files};
+  static WinePrefix wine(DefaultWinePrefix());
+  static const Services services{&registry, &mutexes, &personal, &attributes, &paths, &files, &wine};
   return services;
 }
 
@@ -38,6 +40,7 @@ ScopedServices::ScopedServices(const Services& replacement) : previous_(InForce(
   if (replacement.attributes) s.attributes = replacement.attributes;
   if (replacement.paths) s.paths = replacement.paths;
   if (replacement.files) s.files = replacement.files;
+  if (replacement.winePrefix) s.winePrefix = replacement.winePrefix;
 }
 
 ScopedServices::~ScopedServices() { InForce() = previous_; }

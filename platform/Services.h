@@ -10,6 +10,7 @@ class IPersonalFolder;
 class IFileAttributes;
 class IPathResolver;
 class IFiles;
+class IWinePrefix;
 
 struct Services {
   IRegistry* registry = nullptr;
@@ -18,10 +19,12 @@ struct Services {
   IFileAttributes* attributes = nullptr;
   IPathResolver* paths = nullptr;
   IFiles* files = nullptr;
+  IWinePrefix* winePrefix = nullptr;
 };
 
 // The services in force: the POSIX backends (created at first use, the
-// registry store at DefaultRegistryPath()) unless replaced.
+// registry store at DefaultRegistryPath(), the Wine prefix at
+// DefaultWinePrefix()) unless replaced.
 const Services& Current();
 
 // The POSIX backends alone.

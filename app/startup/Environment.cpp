@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/startup/GameLocation.h"
 #include "platform/File.h"
 #include "platform/FileAttributes.h"
 #include "platform/Path.h"
@@ -35,13 +36,14 @@ platform::MutexHandle CreateGlobalMutex(std::string_view name) {
 }
 
 bool CheckGameNotRunning(const std::function<void(int stringId)>& notify) {
-  if (CreateGlobalMutex(kGameMutexName)) return true;  // closed again at once
+  if (!GameRunning()) return true;
   if (notify) notify(res::IDS_GAME_RUNNING);
   return false;
 }
 
-int FindInstalledEdition() {
-  platform::IRegistry& reg = *platform::Current().registry;
+int FindInstalledEdition() { return FindInstalledEdition(*platform::Current().registry); }
+
+int FindInstalledEdition(platform::IRegistry& reg) {
   if (!reg.CreateKey(kSoftwareKey) || !reg.CreateKey(kZevaKey)) return -1;
   int result = -1;
   if (reg.OpenKey(kBaseEditionKey)) result = 0;
@@ -50,7 +52,10 @@ int FindInstalledEdition() {
 }
 
 std::string ReadInstallFolder(bool expansion) {
-  platform::IRegistry& reg = *platform::Current().registry;
+  return ReadInstallFolder(*platform::Current().registry, expansion);
+}
+
+std::string ReadInstallFolder(platform::IRegistry& reg, bool expansion) {
   const std::string edition = expansion ? kExpansionEditionKey : kBaseEditionKey;
   const std::string install = edition + kInstallSubKey;
   for (const std::string& key : {std::string(kSoftwareKey), std::string(kZevaKey), edition, install})
@@ -65,6 +70,12 @@ std::string ReadInstallFolder(bool expansion) {
   text = text.substr(0, std::min(text.find(u'\0'), text.size()));
   return platform::Utf16ToUtf8(text);
 }
+
+std::string InstallKey(bool expansion) {
+  return std::string(expansion ? kExpansionEditionKey : kBaseEditionKey) + kInstallSubKey;
+}
+
+const char* InstallValueName() { return kInstallValue; }
 
 std::string GetPersonalFolder() {
   std::string folder = platform::Current().personalFolder->GetPersonalFolder();

@@ -10,6 +10,10 @@
 
 #include "platform/Mutex.h"
 
+namespace platform {
+class IRegistry;
+}  // namespace platform
+
 namespace kaocg {
 
 inline constexpr char kEditorMutexName[] = "ZEVA_VELM13_KAOCG_MUTEX";
@@ -29,17 +33,24 @@ inline constexpr std::uint32_t kCommonControlFlags = 0xFF;
 platform::MutexHandle CreateGlobalMutex(std::string_view name);
 
 // The game-running check of the import, save and reset commands: true when
-// the game's mutex could be created (it is closed again at once); otherwise
+// the game's mutex could be created (it is closed again at once) and no
+// process runs the game from its folder (GameProcessRunning); otherwise
 // notify(IDS_GAME_RUNNING) shows the message and the result is false.
 bool CheckGameNotRunning(const std::function<void(int stringId)>& notify);
 
 // -1 when neither edition's key exists, 0 for the base game, 1 when the
 // expansion's key exists. Creates "software\ZEVA" when missing.
 int FindInstalledEdition();
+// The same in another registry (the Wine prefix's).
+int FindInstalledEdition(platform::IRegistry& registry);
 
 // The installation folder of the edition, empty when not found. Creates the
 // keys down to "Install" when missing.
 std::string ReadInstallFolder(bool expansion);
+std::string ReadInstallFolder(platform::IRegistry& registry, bool expansion);
+// The key and the value that ReadInstallFolder reads, for messages.
+std::string InstallKey(bool expansion);
+const char* InstallValueName();
 
 // The user's documents folder, ending in a separator.
 std::string GetPersonalFolder();

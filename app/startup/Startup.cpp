@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/startup/Environment.h"
+#include "app/startup/GameLocation.h"
 #include "platform/Display.h"
 #include "platform/FileAttributes.h"
 #include "platform/Registry.h"
@@ -33,13 +34,13 @@ bool LocateInstallation(StartupState& state, int* messageId) {
     return false;
   };
   Installation& inst = state.installation;
-  inst.edition = FindInstalledEdition();
-  if (inst.edition == kEditionNone) return notInstalled();
-  const std::string folder = ReadInstallFolder(IsExpansion(inst.edition));
-  if (folder.empty()) return notInstalled();
+  GameLocation game;
+  const bool found = LocateGame(kEditionNone, &game, &state.prefixDiagnostic);
+  inst.edition = game.edition;
+  if (!found) return notInstalled();
   // The registry value carries its own trailing separator.
-  inst.dataFolder = folder + kDataFolderSuffix;
-  inst.userFolder = GetPersonalFolder() + kUserFolderSuffix;
+  inst.dataFolder = game.installFolder + kDataFolderSuffix;
+  inst.userFolder = game.documentsFolder + kUserFolderSuffix;
   if (platform::Current().attributes->GetAttributes(inst.userFolder) ==
       platform::kInvalidAttributes)
     CreateDirectoryPath(inst.userFolder);  // a failure shows later, in the load
@@ -56,7 +57,7 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
     return false;
   }
   // 2. Not while the game runs; the editor never holds the game's mutex.
-  if (!CreateGlobalMutex(kGameMutexName)) {
+  if (GameRunning()) {
     host.ShowMessage(res::LoadString(res::IDS_GAME_RUNNING_AT_START));
     return false;
   }
@@ -76,7 +77,11 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
   if (!LocateInstallation(state, &messageId)) {
     if (!state.diagnostic.empty())
       std::fprintf(stderr, "S13KaoCgEdit: registry store: %s\n", state.diagnostic.c_str());
-    host.ShowMessage(res::LoadString(messageId));
+    std::string text = res::LoadString(messageId);
+    if (!state.prefixDiagnostic.empty())
+      text += std::string("\n\n") + res::LoadString(res::IDS_NOT_INSTALLED_IN_WINE_PREFIX) + "\n" +
+              state.prefixDiagnostic;
+    host.ShowMessage(text);
     return false;
   }
   // 7, 8.

@@ -56,6 +56,9 @@ struct StartupState {
   // unusable: why, for a diagnostic beside the message (start-up also
   // writes it to standard error).
   std::string diagnostic;
+  // When the game could not be located and a Wine prefix was read: which
+  // file, and why it gave nothing; shown under message 428.
+  std::string prefixDiagnostic;
 };
 
 // The start-up sequence. True enters the message loop; false ends the

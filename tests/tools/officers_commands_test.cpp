@@ -53,7 +53,8 @@ class OfficersCommands : public ::testing::Test {
   OfficersCommands()
       : home_("HOME", dir_.path().string()),
         config_("XDG_CONFIG_HOME", (dir_.path() / "cfg").string()),
-        runtime_("XDG_RUNTIME_DIR", (dir_.path() / "run").string()) {
+        runtime_("XDG_RUNTIME_DIR", (dir_.path() / "run").string()),
+        noPrefix_("WINEPREFIX", nullptr) {
     fs::create_directories(dir_.path() / "cfg" / "ZEVA");
     fs::create_directories(dir_.path() / "run");
   }
@@ -66,7 +67,7 @@ class OfficersCommands : public ::testing::Test {
   fs::path UserFolder() const { return dir_.path() / "Documents" / "ZEVA" / "Velmora13"; }
 
   kaocg_test::TempDir dir_;
-  ScopedEnv home_, config_, runtime_;
+  ScopedEnv home_, config_, runtime_, noPrefix_;
 };
 
 TEST_F(OfficersCommands, WithoutAnInstallationTheStartUpMessageIsShown) {

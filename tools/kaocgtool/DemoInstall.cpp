@@ -16,6 +16,8 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/LinkArchive.h"
 #include "platform/Registry.h"
+#include "platform/WinePrefix.h"
+#include "platform/WineRegistry.h"
 #include "tools/kaocgtool/DemoPortrait.h"
 
 namespace kaocgtool {
@@ -270,6 +272,41 @@ bool WriteRegistry(const std::string& path, int edition, const std::string& game
   return true;
 }
 
+// The game's folder inside a demo prefix, as the game's registry value names
+// it and as a path below the prefix.
+constexpr char kPrefixGameFolder[] = "C:\\Games\\Velmora13\\";
+constexpr char kPrefixGamePath[] = "drive_c/Games/Velmora13";
+
+platform::WineRegistryValue TextValue(const std::string& name, const std::string& text) {
+  return platform::WineRegistryValue{name, platform::kRegSz, Utf16Value(text)};
+}
+
+// A prefix as Wine lays it out, with what the game's installer adds: the
+// drive links, the user's documents folder, and a user.reg naming the game
+// and the user's shell folder.
+bool WriteWinePrefix(const fs::path& prefix, int edition, std::string* error) {
+  const std::string user = platform::WineUserNames().front();
+  const fs::path documents = prefix / "drive_c" / "users" / user / "Documents";
+  std::error_code ec;
+  fs::create_directories(documents, ec);
+  if (!ec) fs::create_directories(prefix / "dosdevices", ec);
+  if (!ec) fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:", ec);
+  if (!ec) fs::create_directory_symlink("/", prefix / "dosdevices" / "z:", ec);
+  if (ec) return Failure{error}("cannot lay out the prefix in " + prefix.string() + ": " + ec.message());
+  const std::string editionKey = edition == 1 ? "Software\\ZEVA\\Velmora13VT" : "Software\\ZEVA\\Velmora13";
+  const std::vector<platform::WineRegistryKey> keys = {
+      {platform::kShellFoldersKey, {TextValue(platform::kPersonalFolderValue, "C:\\users\\" + user + "\\Documents")}, {}},
+      {editionKey + "\\Install", {TextValue("InstallInfo", kPrefixGameFolder)}, {}},
+      // The editor's settings key, which the installed game provides.
+      {"Software\\ZEVA\\VELMORA13VT\\CONFIGS", {}, {}},
+  };
+  OutFile out(prefix / platform::kWineUserRegistryFile);
+  const std::string text = platform::FormatWineRegistry(keys);
+  out.Put(text.data(), text.size());
+  if (!out.Close()) return Failure{error}("cannot write " + (prefix / platform::kWineUserRegistryFile).string());
+  return true;
+}
+
 }  // namespace
 
 int ShippedSlotFaceNumber(int edition, std::uint32_t slot) {
@@ -297,8 +334,9 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
   if (!dir.has_filename()) dir = dir.parent_path();
 
   // The game's registry value holds at most 129 characters.
-  const std::string gameFolder = (dir / "game").string() + "/";
-  if (Utf16Value(gameFolder).size() > 2 * (kMaxInstallInfoChars + 1))
+  const fs::path prefix = dir / "prefix";
+  const std::string gameFolder = (options.wine ? prefix / kPrefixGamePath : dir / "game").string() + "/";
+  if (!options.wine && Utf16Value(gameFolder).size() > 2 * (kMaxInstallInfoChars + 1))
     return Failure{error}("the installation folder " + gameFolder + " is longer than the game's registry value allows (" +
                        std::to_string(kMaxInstallInfoChars) + " characters)");
 
@@ -307,7 +345,7 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
   if (fs::exists(dir, ec)) {
     if (!fs::is_directory(dir, ec)) return Failure{error}(dir.string() + " is not a folder");
     if (fs::exists(dir / kMarkerName, ec)) {
-      for (const char* part : {"game", "home"}) {
+      for (const char* part : {"game", "home", "prefix"}) {
         fs::remove_all(dir / part, ec);
         if (ec) return Failure{error}("cannot clear the old demo installation in " + dir.string());
       }
@@ -315,10 +353,10 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
       return Failure{error}(dir.string() + " is neither empty nor a demo installation");
     }
   }
-  const fs::path grp = dir / "game" / "grp";
+  const fs::path grp = fs::path(gameFolder) / "grp";
   const fs::path home = dir / "home";
   const fs::path config = home / ".config" / "ZEVA";
-  for (const fs::path& p : {grp, home / "Documents", config}) {
+  for (const fs::path& p : options.wine ? std::vector<fs::path>{grp} : std::vector<fs::path>{grp, home / "Documents", config}) {
     fs::create_directories(p, ec);
     if (ec) return Failure{error}("cannot create " + p.string());
   }
@@ -326,10 +364,16 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
     return Failure{error}("cannot write in " + dir.string());
 
   result->gameFolder = gameFolder;
-  result->homeFolder = home.string();
-  result->registryPath = (config / "registry.reg").string();
-  result->environment = "HOME=" + home.string();
-  if (!WriteRegistry(result->registryPath, options.edition, result->gameFolder, error)) return false;
+  if (options.wine) {
+    result->registryPath = (prefix / platform::kWineUserRegistryFile).string();
+    result->environment = "WINEPREFIX=" + prefix.string();
+    if (!WriteWinePrefix(prefix, options.edition, error)) return false;
+  } else {
+    result->homeFolder = home.string();
+    result->registryPath = (config / "registry.reg").string();
+    result->environment = "HOME=" + home.string();
+    if (!WriteRegistry(result->registryPath, options.edition, result->gameFolder, error)) return false;
+  }
 
   // The editable archives carry the name the editor's first run copies them by.
   for (int k = 0; k < 3; ++k) {

@@ -28,6 +28,8 @@ int DemoInstall(const Args& args) {
       options.shippedFaces = static_cast<int>(n);
     } else if (a == "--quiet") {
       quiet = true;
+    } else if (a == "--wine") {
+      options.wine = true;
     } else if (!a.empty() && a[0] == '-') {
       return Fail("unknown option '" + a + "' (kaocgtool demo-install --help)");
     } else if (options.dir.empty()) {
@@ -47,16 +49,17 @@ int DemoInstall(const Args& args) {
     std::fprintf(stderr, "kaocgtool: %s edition installed in %s (%.0f MB in %.1f s)\n",
                  options.edition == 1 ? "expansion" : "base", result.gameFolder.c_str(),
                  static_cast<double>(result.bytesWritten) / 1e6, seconds);
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && !options.wine)
       std::fprintf(stderr, "kaocgtool: XDG_CONFIG_HOME is set; unset it when running on this installation\n");
   }
   // The one line on standard output, for scripts: eval "export $(kaocgtool demo-install DIR)".
+  // With --wine it is WINEPREFIX=DIR/prefix.
   std::printf("%s\n", result.environment.c_str());
   return 0;
 }
 
 KAOCG_COMMAND("demo-install", "create a demo installation of the game to run the editor on",
-              "usage: kaocgtool demo-install DIR [--edition base|expansion] [--shipped-faces N] [--quiet]\n"
+              "usage: kaocgtool demo-install DIR [--edition base|expansion] [--shipped-faces N] [--wine] [--quiet]\n"
               "\n"
               "Creates a complete installation of the chosen edition (expansion by default)\n"
               "under DIR: DIR/game/grp/ with the shipped face archives KAO_L.s13, KAO_M.s13,\n"
@@ -70,6 +73,10 @@ KAOCG_COMMAND("demo-install", "create a demo installation of the game to run the
               "DIR must be empty, missing, or an earlier demo installation (rebuilt).\n"
               "  --shipped-faces N  portraits for the first N faces of each shipped archive\n"
               "                     only, blank faces for the rest (faster, for tests)\n"
+              "  --wine             lay it out as a Wine prefix instead, DIR/prefix: the game\n"
+              "                     in drive C: (C:\\Games\\Velmora13\\), user.reg naming it,\n"
+              "                     dosdevices/c: and z:, the user's Documents folder; prints\n"
+              "                     WINEPREFIX=DIR/prefix (no registry store of our own)\n"
               "  --quiet            no summary on standard error\n",
               &DemoInstall);
 

@@ -1,0 +1,190 @@
+#include "platform/ProcessScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/Path.h"
+#include "platform/Services.h"
+#include "platform/WinePrefix.h"
+
+namespace platform {
+namespace {
+
+constexpr char kProcFolder[] = "/proc";
+// The first word of a command line is a path; nothing longer is one.
+constexpr std::size_t kMaxFirstWord = 4096;
+constexpr std::size_t kMaxEnvironment = 1u << 20;
+
+// The names of an absolute path with "." dropped and ".." applied.
+std::vector<std::string> Names(std::string_view path) {
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    while (i < path.size() && path[i] == '/') ++i;
+    std::size_t end = i;
+    while (end < path.size() && path[end] != '/') ++end;
+    const std::string_view name = path.substr(i, end - i);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.emplace_back(name);
+    }
+    i = end;
+  }
+  return names;
+}
+
+std::string Join(const std::vector<std::string>& names, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) out += "/" + names[i];
+  return out.empty() ? "/" : out;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return {};
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// Reads at most limit bytes of a small file of /proc.
+std::string ReadSmall(const std::string& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string bytes(limit, '\0');
+  std::size_t have = 0;
+  while (have < limit) {
+    const ssize_t got = ::read(fd, bytes.data() + have, limit - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(have);
+  return bytes;
+}
+
+std::string ReadLink(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return {};
+  return std::string(target, static_cast<std::size_t>(n));
+}
+
+// The prefix a process of Wine runs in, as Wine chooses it: its WINEPREFIX,
+// else its home's .wine. Empty when its environment cannot be read (another
+// user's process, whose prefix is not ours anyway).
+std::string ProcessPrefix(const std::string& base) {
+  const std::string environment = ReadSmall(base + "/environ", kMaxEnvironment);
+  std::string prefix, home;
+  for (std::size_t i = 0; i < environment.size();) {
+    const std::size_t end = std::min(environment.find('\0', i), environment.size());
+    const std::string_view entry(environment.data() + i, end - i);
+    if (entry.substr(0, 11) == "WINEPREFIX=") prefix = entry.substr(11);
+    if (entry.substr(0, 5) == "HOME=") home = entry.substr(5);
+    i = end + 1;
+  }
+  if (!prefix.empty()) return prefix;
+  return home.empty() ? std::string() : home + "/.wine";
+}
+
+bool SameFile(const std::string& a, const struct stat& b) {
+  struct stat st;
+  return ::stat(a.c_str(), &st) == 0 && st.st_dev == b.st_dev && st.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+std::string CanonicalPath(std::string_view path) {
+  if (path.empty()) return {};
+  const std::vector<std::string> names = Names(path);
+  // The longest part that exists decides where the links lead; the rest is
+  // new and stays as spelled.
+  for (std::size_t count = names.size() + 1; count-- > 0;) {
+    std::string real = RealPath(Join(names, count));
+    if (real.empty()) continue;
+    for (std::size_t i = count; i < names.size(); ++i) real += (real == "/" ? "" : "/") + names[i];
+    return real;
+  }
+  return Join(names, names.size());
+}
+
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+  const std::string p = CanonicalPath(path), f = CanonicalPath(folder);
+  if (p.empty() || f.empty()) return false;
+  if (f == "/") return true;
+  return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+std::string ProgramPath(std::string_view firstWord, std::string_view workingFolder, IWinePrefix* prefix) {
+  // A launcher may leave the Windows quotes around a path with spaces.
+  if (firstWord.size() >= 2 && firstWord.front() == '"' && firstWord.back() == '"')
+    firstWord = firstWord.substr(1, firstWord.size() - 2);
+  if (firstWord.empty()) return {};
+  char drive;
+  std::string_view rest;
+  if (SplitDrivePath(firstWord, &drive, &rest)) {
+    std::string mapped, why;
+    if (!prefix || prefix->Folder().empty() || !prefix->MapWindowsPath(firstWord, &mapped, &why)) return {};
+    return mapped;
+  }
+  std::string path(firstWord);
+  if (path[0] != '/') {
+    if (workingFolder.empty()) return {};
+    path = std::string(workingFolder) + "/" + path;
+  }
+  // Wine's programs started by a Unix path may still spell it with
+  // backslashes or another letter case than the folder has.
+  return Current().paths->Resolve(path);
+}
+
+bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
+  if (folder.empty()) return false;
+  const std::string installed = CanonicalPath(std::string(Current().paths->Resolve(folder)));
+  const std::string ourPrefix = prefix && !prefix->Folder().empty() ? CanonicalPath(prefix->Folder()) : std::string();
+  DIR* proc = ::opendir(kProcFolder);
+  if (!proc) return false;
+  const long self = static_cast<long>(::getpid());
+  struct stat ownProgram {};
+  const bool knowOwn = ::stat("/proc/self/exe", &ownProgram) == 0;
+  bool found = false;
+  while (const dirent* entry = ::readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (!end || *end || pid <= 0 || pid == self) continue;
+    const std::string base = std::string(kProcFolder) + "/" + entry->d_name;
+    std::string commandLine = ReadSmall(base + "/cmdline", kMaxFirstWord);
+    const std::string firstWord = commandLine.substr(0, commandLine.find('\0'));
+    if (firstWord.empty()) continue;  // kernel threads, zombies
+    char drive;
+    std::string_view rest;
+    const std::string_view unquoted = firstWord.size() >= 2 && firstWord.front() == '"' && firstWord.back() == '"'
+                                          ? std::string_view(firstWord).substr(1, firstWord.size() - 2)
+                                          : std::string_view(firstWord);
+    const bool windows = SplitDrivePath(unquoted, &drive, &rest);
+    // A Windows path means a folder of the prefix the process runs in: only
+    // a process of our prefix can be the game found there.
+    if (windows && (ourPrefix.empty() || CanonicalPath(ProcessPrefix(base)) != ourPrefix)) continue;
+    const bool relative = !windows && firstWord[0] != '/';
+    const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
+    if (program.empty() || !IsInsideFolder(program, installed)) continue;
+    // Another copy of this very program (the tool beside the editor, both
+    // kept in the game's folder) is not the game.
+    if (knowOwn && SameFile(base + "/exe", ownProgram)) continue;
+    found = true;
+    break;
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include "platform/WinePrefix.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/Path.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+namespace platform {
+namespace {
+
+// The longest text value read: Windows' own limit on a path with the long
+// path prefix.
+constexpr std::uint32_t kMaxTextUnits = 32767;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The names of rest, "." dropped and ".." taking back the name before it but
+// never climbing above the drive's root, as Windows reads a drive path.
+std::string DriveRelative(std::string_view rest) {
+  std::vector<std::string_view> names;
+  std::size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && IsSeparator(rest[i])) ++i;
+    std::size_t end = i;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view name = rest.substr(i, end - i);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    i = end;
+  }
+  std::string out;
+  for (std::string_view name : names) {
+    if (!out.empty()) out += '/';
+    out += name;
+  }
+  if (!out.empty() && !rest.empty() && IsSeparator(rest.back())) out += '/';
+  return out;
+}
+
+}  // namespace
+
+bool SplitDrivePath(std::string_view path, char* drive, std::string_view* rest) {
+  // The long-path and object-manager forms name the same drive paths.
+  for (std::string_view nt : {"\\\\?\\", "\\??\\"})
+    if (path.substr(0, nt.size()) == nt) path.remove_prefix(nt.size());
+  if (path.size() < 2 || path[1] != ':') return false;
+  const char letter = AsciiLower(path[0]);
+  if (letter < 'a' || letter > 'z') return false;
+  if (path.size() > 2 && !IsSeparator(path[2])) return false;  // "C:name" is relative to a folder we cannot know
+  *drive = letter;
+  *rest = path.substr(2);
+  return true;
+}
+
+bool QueryText(IRegistry& registry, std::string_view key, std::string_view name, std::string* text) {
+  std::uint32_t type = kRegNone;
+  std::uint32_t size = 0;
+  std::vector<char16_t> units;
+  RegStatus status = registry.QueryValue(key, name, &type, nullptr, &size);
+  if (status == RegStatus::kMoreData) {
+    if (size > 2 * (kMaxTextUnits + 1)) return false;
+    units.resize((size + 1) / 2);
+    status = registry.QueryValue(key, name, &type, units.data(), &size);
+  }
+  if (status != RegStatus::kOk || (type != kRegSz && type != kRegExpandSz)) return false;
+  std::u16string_view view(units.data(), size / 2);
+  view = view.substr(0, std::min(view.find(u'\0'), view.size()));
+  *text = Utf16ToUtf8(view);
+  return true;
+}
+
+WinePrefix::WinePrefix(std::string folder)
+    : folder_(folder.empty() ? std::string() : WithoutTrailingSeparators(std::move(folder))),
+      registry_(folder_.empty() ? std::string() : folder_ + "/" + kWineUserRegistryFile) {}
+
+bool WinePrefix::MapWindowsPath(std::string_view windowsPath, std::string* path, std::string* why) {
+  char drive = 0;
+  std::string_view rest;
+  if (!SplitDrivePath(windowsPath, &drive, &rest)) {
+    *why = "\"" + std::string(windowsPath) + "\" is not a path on a drive letter";
+    return false;
+  }
+  if (folder_.empty()) {
+    *why = "no Wine prefix to map \"" + std::string(windowsPath) + "\" through";
+    return false;
+  }
+  const std::string linkName = std::string("dosdevices/") + drive + ":";
+  const std::string link = folder_ + "/" + linkName;
+  std::string root;
+  struct stat st;
+  if (::lstat(link.c_str(), &st) == 0) {
+    char* real = ::realpath(link.c_str(), nullptr);
+    if (!real) {
+      char target[4096];
+      const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+      *why = "the drive link " + link + (n > 0 ? " leads to " + std::string(target, static_cast<std::size_t>(n)) : std::string()) +
+             ", which does not exist";
+      return false;
+    }
+    root = real;
+    std::free(real);
+  } else if (drive == 'c') {
+    root = folder_ + "/drive_c";
+  } else if (drive == 'z') {
+    root = "/";
+  } else {
+    *why = std::string("drive ") + static_cast<char>(drive - 'a' + 'A') + ": has no link " + link;
+    return false;
+  }
+  if (root.back() != '/') root += '/';
+  *path = Current().paths->Resolve(root + DriveRelative(rest));
+  return true;
+}
+
+bool WinePrefix::DocumentsFolder(std::string* folder, std::string* why) {
+  std::string personal;
+  // Wine keeps the expanded form under "Shell Folders"; a value still
+  // holding a variable was not written by Wine and cannot be followed.
+  if (QueryText(registry_, kShellFoldersKey, kPersonalFolderValue, &personal) && !personal.empty() &&
+      personal.find('%') == std::string::npos) {
+    std::string mapped, mapWhy;
+    if (!MapWindowsPath(personal, &mapped, &mapWhy)) {
+      *why = "the documents folder \"" + personal + "\" (\"" + kPersonalFolderValue + "\" of [" + kShellFoldersKey +
+             "]) cannot be used: " + mapWhy;
+      return false;
+    }
+    if (mapped.back() != '/') mapped += '/';
+    *folder = mapped;
+    return true;
+  }
+  std::string tried;
+  for (const std::string& user : WineUserNames()) {
+    const std::string candidate = Current().paths->Resolve(folder_ + "/drive_c/users/" + user + "/Documents");
+    if (IsFolder(candidate)) {
+      *folder = candidate + "/";
+      return true;
+    }
+    tried += (tried.empty() ? "" : " nor ") + ("drive_c/users/" + user + "/Documents");
+  }
+  *why = std::string("no documents folder (no \"") + kPersonalFolderValue + "\" shell folder, and neither " + tried + ")";
+  return false;
+}
+
+std::string DefaultWinePrefix() {
+  const std::string explicitPrefix = Env("WINEPREFIX");
+  if (!explicitPrefix.empty()) return WithoutTrailingSeparators(explicitPrefix);
+  const std::string home = Env("HOME");
+  if (home.empty()) return {};
+  const std::string folder = WithoutTrailingSeparators(home) + "/.wine";
+  return IsFolder(folder) ? folder : std::string();
+}
+
+std::vector<std::string> WineUserNames() {
+  std::vector<std::string> names;
+  std::string login;
+  if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name) login = pw->pw_name;
+  if (login.empty()) login = Env("USER");
+  if (!login.empty()) names.push_back(login);
+  if (login != kProtonUserName) names.push_back(kProtonUserName);
+  return names;
+}
+
+}  // namespace platform
