@@ -28,6 +28,7 @@ constexpr Entry kStrings[] = {
     {IDS_JPEG_DECODE_FAILED, "JPEGデータの復号に失敗しました。"},
     {IDS_OFFICER_NOT_FOUND, "武将が見つかりません。"},
     {IDS_GUIDE_REGISTERED, "取り込んだ画像を顔ＣＧとして登録しました。\n「画像変更」で登録した画像を選択すると、\n武将の顔ＣＧとして使用することができます。"},
+    {IDS_PNG_READ_FAILED, "PNGデータの読み込みに失敗しました。"},
     {IDS_RESET_CONFIRM, "顔データを出荷時の状態に戻します。\nこれまでの変更は全て破棄されますが、よろしいですか？"},
     {IDS_CLOSE_UNSAVED, "顔データが変更されています。\n保存せずに終了しますが、よろしいですか？"},
     {IDS_GAME_RUNNING, "『セルヴァリン』、または『セルヴァリン ヴェルタ』を終了してから、実行してください。"},

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/Shell.h"
+
 namespace kaocg_test {
 
 struct KaocgToolRun {
@@ -20,13 +22,6 @@ struct KaocgToolRun {
   std::string out;  // standard output
   std::string err;  // standard error
 };
-
-// A word for the shell, whatever characters it holds.
-inline std::string ShellQuote(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // Runs kaocgtool with arguments, a shell command line (quote paths with
 // ShellQuote), and collects its two output streams apart. environment, when
