@@ -13,12 +13,11 @@ namespace {
 
 // The start-up message, with the registry store's own trouble when it is
 // the cause.
-bool NotInstalled() {
+int NotInstalled() {
   std::string message = res::LoadString(res::IDS_NOT_INSTALLED);
   const std::string why = platform::Current().registry->StoreError();
   if (!why.empty()) message += " (registry store: " + why + ")";
-  Fail(message);
-  return false;
+  return Fail(message);
 }
 
 std::string WithSeparator(std::string folder) {
@@ -34,52 +33,53 @@ const char kEnvironmentOptions[] =
     "  --user-folder DIR         the editor's user folder (default: the documents\n"
     "                            folder + ZEVA/Velmora13/)\n";
 
-bool SetUpEnvironment(Args& args, ToolEnvironment* env) {
-  std::string edition, dataFolder, userFolder;
+int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
+  std::string edition;
   Args rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string* target = a == "--edition"       ? &edition
-                          : a == "--data-folder" ? &dataFolder
-                          : a == "--user-folder" ? &userFolder
+                          : a == "--data-folder" ? &options->dataFolder
+                          : a == "--user-folder" ? &options->userFolder
                                                  : nullptr;
     if (!target) {
       rest.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      Fail(a + " needs a value");
-      return false;
-    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
     *target = args[++i];
   }
   args = rest;
-
   if (edition == "base") {
-    env->edition = kaocg::kEditionBase;
+    options->edition = kaocg::kEditionBase;
   } else if (edition == "expansion") {
-    env->edition = kaocg::kEditionExpansion;
+    options->edition = kaocg::kEditionExpansion;
   } else if (!edition.empty()) {
-    Fail("--edition is base or expansion, not '" + edition + "'");
-    return false;
-  } else {
+    return UsageError("--edition is base or expansion, not '" + edition + "'");
+  }
+  return kExitOk;
+}
+
+int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env) {
+  env->edition = options.edition;
+  if (env->edition == kaocg::kEditionNone) {
     env->edition = kaocg::FindInstalledEdition();
     if (env->edition == kaocg::kEditionNone) return NotInstalled();
   }
-  if (!dataFolder.empty()) {
-    env->dataFolder = WithSeparator(dataFolder);
+  if (!options.dataFolder.empty()) {
+    env->dataFolder = WithSeparator(options.dataFolder);
   } else {
     const std::string folder = kaocg::ReadInstallFolder(kaocg::IsExpansion(env->edition));
     if (folder.empty()) return NotInstalled();
     env->dataFolder = folder + kaocg::kDataFolderSuffix;
   }
-  env->userFolder = userFolder.empty() ? kaocg::GetPersonalFolder() + kaocg::kUserFolderSuffix
-                                       : WithSeparator(userFolder);
+  env->userFolder = options.userFolder.empty() ? kaocg::GetPersonalFolder() + kaocg::kUserFolderSuffix
+                                               : WithSeparator(options.userFolder);
   if (platform::Current().attributes->GetAttributes(env->userFolder) ==
       platform::kInvalidAttributes)
     kaocg::CreateDirectoryPath(env->userFolder);
   kaocg::SetCurrentInstallation({env->edition, env->dataFolder, env->userFolder});
-  return true;
+  return kExitOk;
 }
 
 }  // namespace kaocgtool

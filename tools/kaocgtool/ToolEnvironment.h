@@ -18,11 +18,23 @@ struct ToolEnvironment {
 // The usage lines of the options below, for the commands' help texts.
 extern const char kEnvironmentOptions[];
 
+// What the options below ask for; empty members are found as the editor
+// finds them.
+struct EnvironmentOptions {
+  int edition = -1;  // kEditionNone: from the registry store
+  std::string dataFolder;
+  std::string userFolder;
+};
+
 // Takes --data-folder DIR, --user-folder DIR and --edition base|expansion
-// out of args (the rest stays, in order) and locates the installation,
-// creating the user folder when missing, then makes it the process's current
-// one. On failure prints the message (the start-up message the editor would
-// show when the installation cannot be found) and returns false.
-bool SetUpEnvironment(Args& args, ToolEnvironment* env);
+// out of args (the rest stays, in order). kExitOk, or kExitUsage after a
+// message for an option without its value or an unknown edition.
+int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options);
+
+// Locates the installation, creating the user folder when missing, then
+// makes it the process's current one. kExitOk, or kExitFailure after the
+// start-up message the editor would show when the installation cannot be
+// found.
+int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env);
 
 }  // namespace kaocgtool
