@@ -59,10 +59,10 @@ inline bool DecodeRgbaWithImageMagick(const std::string& file, const std::string
 
 inline bool HavePython() { return std::system("python3 -c 'import zlib' >/dev/null 2>&1") == 0; }
 
-// Checks every chunk's CRC and the chunk order, then decodes the picture to
-// 8-bit RGBA: grey and palette expanded, a transparency chunk applied,
-// 16-bit samples rounded, Adam7 interlacing undone. Writes "width height\n"
-// and the RGBA rows.
+// Checks every chunk's CRC, the chunk order and the zlib stream's end, then
+// decodes the picture to 8-bit RGBA: grey and palette expanded, a
+// transparency chunk applied, 16-bit samples rounded, Adam7 interlacing
+// undone. Writes "width height\n" and the RGBA rows.
 inline const char kPythonPngDecoder[] = R"PY(
 import struct, sys, zlib
 data = open(sys.argv[1], 'rb').read()
@@ -84,7 +84,9 @@ w, h, depth, colour, comp, filt, inter = struct.unpack('>IIBBBBB', chunks[0][1])
 channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour]
 palette = b''.join(b for k, b in chunks if k == b'PLTE')
 trns = b''.join(b for k, b in chunks if k == b'tRNS')
-raw = zlib.decompress(b''.join(b for k, b in chunks if k == b'IDAT'))
+stream = zlib.decompressobj()
+raw = stream.decompress(b''.join(b for k, b in chunks if k == b'IDAT'))
+if not stream.eof or stream.unused_data: fail('zlib stream')
 bits = depth * channels
 bpp = max(1, bits // 8)
 def unfilter(pos, pw, ph):
