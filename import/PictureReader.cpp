@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "import/PngFile.h"
 #include "res/strings.h"
 
 std::string FileMessage(std::string_view fileName, int stringId) {
@@ -19,6 +20,13 @@ std::string BitCountMessage(int bitCount, std::uint32_t clrUsed) {
          "] ClrUsed [" + std::to_string(static_cast<std::int32_t>(clrUsed)) + "]";
 }
 
+bool ReadPngFile(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
+                 std::string& message) {
+  if (pngfile::DecodeToDib(data, size, work)) return true;
+  message = FileMessage(fileName, res::IDS_PNG_READ_FAILED);
+  return false;
+}
+
 PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work, std::string& message) {
   message.clear();
   std::ifstream file(path, std::ios::binary);
@@ -28,12 +36,16 @@ PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work,
   const std::uintmax_t length = std::filesystem::file_size(path, ec);
   if (ec) return PictureReadResult::kNotOpened;
 
-  char magic[2] = {};
-  file.read(magic, 2);
-  const bool bmp = file.gcount() == 2 && magic[0] == 'B' && magic[1] == 'M';
+  std::uint8_t magic[sizeof pngfile::kSignature] = {};
+  file.read(reinterpret_cast<char*>(magic), sizeof magic);
+  const std::size_t magicBytes = static_cast<std::size_t>(file.gcount());
+  const bool bmp = magicBytes >= 2 && magic[0] == 'B' && magic[1] == 'M';
+  const bool png = pngfile::HasSignature(magic, magicBytes);
   file.clear();
   file.seekg(0);
-  const int refusal = bmp ? res::IDS_BMP_UNSUPPORTED_FORMAT : res::IDS_JPEG_HEADER_FAILED;
+  const int refusal = bmp ? res::IDS_BMP_UNSUPPORTED_FORMAT
+                      : png ? res::IDS_PNG_READ_FAILED
+                            : res::IDS_JPEG_HEADER_FAILED;
   if (length > kMaxPictureFileBytes) {
     message = FileMessage(name, refusal);
     return PictureReadResult::kRefused;
@@ -47,7 +59,8 @@ PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work,
   file.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
   // A file that shrank while it was read is read as far as it goes.
   const std::size_t got = static_cast<std::size_t>(file.gcount());
-  const bool ok = bmp ? ReadBmpFile(bytes.get(), got, name, work, message)
-                      : ReadJpegFile(bytes.get(), got, name, work, message);
+  const bool ok = bmp   ? ReadBmpFile(bytes.get(), got, name, work, message)
+                  : png ? ReadPngFile(bytes.get(), got, name, work, message)
+                        : ReadJpegFile(bytes.get(), got, name, work, message);
   return ok ? PictureReadResult::kRead : PictureReadResult::kRefused;
 }

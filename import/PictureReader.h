@@ -1,5 +1,6 @@
-// The picture readers of the import dialog: a BMP or JPEG file becomes the
-// 24-bit bottom-up work picture that the range selection cuts the faces from.
+// The picture readers of the import dialog: a BMP, JPEG or PNG file becomes
+// the 24-bit bottom-up work picture that the range selection cuts the faces
+// from.
 // The dialog shows the message text a refused file yields; these functions
 // only build it.
 #pragma once
@@ -12,8 +13,8 @@
 
 #include "import/DIB.h"
 
-// Files larger than this are not read into memory at all; no BMP or JPEG
-// picture within the picture size cap needs more.
+// Files larger than this are not read into memory at all; no BMP, JPEG or
+// PNG picture within the picture size cap needs more.
 inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{3} << 29;  // 1.5 GiB
 
 // Reads a BMP file held in memory. On success replaces work and returns true;
@@ -32,6 +33,12 @@ bool ReadBmpFile(const std::uint8_t* data, std::size_t size, std::string_view fi
 bool ReadJpegFile(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
                   std::string& message);
 
+// Decodes a PNG file held in memory into the work picture, as ReadBmpFile.
+// The work picture has the file's own width (no rounding) and its
+// transparent parts are laid on black.
+bool ReadPngFile(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
+                 std::string& message);
+
 enum class PictureReadResult {
   kRead,       // work replaced
   kNotOpened,  // the file could not be opened: nothing to tell the user
@@ -39,7 +46,8 @@ enum class PictureReadResult {
 };
 
 // The import dialog's read of one chosen file: files whose first two bytes
-// are "BM" are read as BMP, every other file as JPEG.
+// are "BM" are read as BMP, files that begin with the PNG signature as PNG,
+// every other file as JPEG.
 PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work, std::string& message);
 
 // The message forms of the readers: "file name\ntext" and

@@ -6,7 +6,7 @@ set -euo pipefail
 KAOCG_PACKAGES=(
   cmake g++ ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsquish-dev
+  libsquish-dev libpng-dev
   qt6-base-dev
   fonts-noto-cjk
   libjpeg-turbo-progs imagemagick

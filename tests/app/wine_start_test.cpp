@@ -124,7 +124,7 @@ TEST_F(WineStart, StartsListsTheOfficersAndSavesIntoThePrefixDocuments) {
   EXPECT_EQ(fs::file_size(user / "kaoeditvt.s13"), 20816u);
   {
     bushou_manager roster;
-    roster.Init();
+    roster.Init(kaocg::kEditionExpansion);
     ASSERT_TRUE(roster.LoadFaces(user.string() + "/"));
     EXPECT_EQ(roster.GetOfficer(1)->GetSavedFace(), 3);
   }

@@ -2,6 +2,7 @@
 // test binary defines KAOCGTOOL_PATH (see tests/tools/CMakeLists.txt).
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/Shell.h"
+
 namespace kaocg_test {
 
 struct KaocgToolRun {
@@ -20,13 +23,6 @@ struct KaocgToolRun {
   std::string out;  // standard output
   std::string err;  // standard error
 };
-
-// A word for the shell, whatever characters it holds.
-inline std::string ShellQuote(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // Runs kaocgtool with arguments, a shell command line (quote paths with
 // ShellQuote), and collects its two output streams apart. environment, when
@@ -55,5 +51,50 @@ inline KaocgToolRun RunKaocgTool(const std::string& arguments, const std::string
   std::filesystem::remove(errPath, ec);
   return r;
 }
+
+// "kaocgtool hold-mutex NAME" as a program of its own, started by the
+// constructor, which returns once the mutex is held, and interrupted by the
+// destructor (or Release). It inherits this process's environment, so set
+// XDG_RUNTIME_DIR first.
+class HeldMutex {
+ public:
+  explicit HeldMutex(const std::string& name) {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::execl(KAOCGTOOL_PATH, KAOCGTOOL_PATH, "hold-mutex", name.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    ::close(out[0]);
+    holding_ = line.rfind("holding ", 0) == 0;
+  }
+  ~HeldMutex() { Release(); }
+  HeldMutex(const HeldMutex&) = delete;
+  HeldMutex& operator=(const HeldMutex&) = delete;
+
+  // True once the program said it holds the mutex.
+  bool Holding() const { return pid_ > 0 && holding_; }
+  // Interrupts the holder; its exit status, or -1 when it did not exit
+  // normally.
+  int Release() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGINT);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool holding_ = false;
+};
 
 }  // namespace kaocg_test

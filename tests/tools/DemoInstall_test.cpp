@@ -186,7 +186,6 @@ TEST_F(DemoInstallation, IsCompleteWithEveryArchiveAtItsExactLength) {
   EXPECT_TRUE(fs::is_empty(dir_ / "home" / "Documents"));
 }
 
-#ifdef KAOCGTOOL_HAVE_PNG
 // The tool's commands in the order a modder uses them; they share the one
 // installation, so they run as one test.
 TEST_F(DemoInstallation, FaceCommandsWorkOnAFreshInstallation) {
@@ -234,7 +233,8 @@ TEST_F(DemoInstallation, FaceCommandsWorkOnAFreshInstallation) {
   r = Tool("face import 1706 " + ShellQuote(paths[1]) + " " + ShellQuote(paths[1]) + " " + ShellQuote(paths[0]));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("240 x 240"), std::string::npos) << r.err;
-  EXPECT_EQ(Tool("face import 2700 " + pictures).status, 1);
+  // A face number outside the user slots is a usage error.
+  EXPECT_EQ(Tool("face import 2700 " + pictures).status, 2);
 
   // Not while the game runs.
   {
@@ -247,8 +247,6 @@ TEST_F(DemoInstallation, FaceCommandsWorkOnAFreshInstallation) {
     EXPECT_NE(r.err.find("終了してから、実行してください"), std::string::npos) << r.err;
   }
 }
-
-#endif  // KAOCGTOOL_HAVE_PNG
 
 TEST(DemoInstallFolder, RefusesAFolderThatIsNoDemo) {
   kaocg_test::TempDir dir;

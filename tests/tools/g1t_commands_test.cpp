@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "import/DIB.h"
+#include "import/PngFile.h"
 #include "support/FileBytes.h"
+#include "support/PictureOracles.h"
 #include "support/KaocgTool.h"
 #include "support/TempDir.h"
 #include "zfx/BinaryStream.h"
 #include "zfx/G1TFile.h"
 #include "zfx/Image.h"
 #include "zfx/PixelFormat.h"
-
-#ifdef KAOCGTOOL_HAVE_PNG
-#include <QImage>
-#endif
 
 namespace {
 
@@ -81,45 +80,53 @@ TEST_F(G1tCommands, InfoPrintsHeaderAndTextures) {
             "extra records 0\n");
 }
 
+// Failures of a well-formed command line: one line naming the file.
 TEST_F(G1tCommands, FailuresExitWithOneLine) {
   WriteFile(Path("junk.g1t"), Bytes(100, 7));
-  const char* commands[] = {"g1t info", "g1t info /nonexistent/file.g1t", "g1t info JUNK",
-                            "g1t decode JUNK OUT.png", "g1t encode IN", "g1t encode IN OUT --format 64",
-                            "g1t encode IN OUT --platform 5", "g1t encode IN OUT --format"};
-  for (std::string c : commands) {
-    for (auto [from, to] : {std::pair<std::string, std::string>{"JUNK", Path("junk.g1t")},
-                            {"IN", Path("missing.png")}, {"OUT", Path("out")}}) {
-      if (auto at = c.find(from); at != std::string::npos) c.replace(at, from.size(), to);
-    }
+  WriteFile(Path("junk.png"), Bytes(pngfile::kSignature, pngfile::kSignature + 8));
+  const std::pair<std::string, std::string> cases[] = {  // the command, the file its line names
+      {"g1t info /nonexistent/file.g1t", "/nonexistent/file.g1t"},
+      {"g1t info " + Path("junk.g1t"), Path("junk.g1t")},
+      {"g1t decode " + Path("junk.g1t") + " " + Path("out"), Path("junk.g1t")},
+      {"g1t encode " + Path("missing.png") + " " + Path("out"), Path("missing.png")},
+      {"g1t encode " + Path("junk.png") + " " + Path("out"), Path("junk.png")}};
+  for (const auto& [c, file] : cases) {
     const ToolRun r = RunTool(c);
     EXPECT_EQ(r.status, 1) << c;
     EXPECT_EQ(r.out.rfind("kaocgtool: ", 0), 0u) << c << ": " << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c << ": " << r.out;
+    EXPECT_NE(r.out.find(file), std::string::npos) << c << ": " << r.out;
+    EXPECT_FALSE(fs::exists(Path("out")));
   }
   EXPECT_EQ(RunTool("g1t info --help").status, 0);
 }
 
-#ifdef KAOCGTOOL_HAVE_PNG
 TEST_F(G1tCommands, DecodeWritesTheEditorsPicture) {
   WriteFile(Path("face.g1t"), MakeFace(16, 1, zfx::TQR_PIXEL_FORMAT_TILE_BGRA8));
   const ToolRun r = RunTool("g1t decode " + Path("face.g1t") + " " + Path("face.png"));
   ASSERT_EQ(r.status, 0) << r.out;
-  QImage png(QString::fromStdString(Path("face.png")));
-  ASSERT_FALSE(png.isNull());
-  png = png.convertToFormat(QImage::Format_RGBA8888);
-  ASSERT_EQ(png.width(), 16);
-  const Bytes expected = Pattern(16, 16);
-  Bytes got;
-  for (int y = 0; y < 16; ++y) got.insert(got.end(), png.constScanLine(y), png.constScanLine(y) + 64);
-  EXPECT_EQ(got, expected);
+  const Bytes png = ReadFileBytes(Path("face.png"));
+  pngfile::RgbaImage picture;
+  ASSERT_TRUE(pngfile::Decode(png.data(), png.size(), picture));
+  EXPECT_EQ(png[25], 6);  // RGBA
+  ASSERT_EQ(picture.width, 16u);
+  ASSERT_EQ(picture.height, 16u);
+  EXPECT_EQ(picture.pixels, Pattern(16, 16));
+  if (kaocg_test::HaveImageMagick()) {
+    kaocg_test::RgbaPicture read;
+    ASSERT_TRUE(kaocg_test::DecodeRgbaWithImageMagick(Path("face.png"), Path("im"), read));
+    EXPECT_EQ(read, (kaocg_test::RgbaPicture{16, 16, Pattern(16, 16)}));
+  }
 }
 
 TEST_F(G1tCommands, EncodeFollowsTheNewFaceSequence) {
-  QImage picture(32, 32, QImage::Format_RGBA8888);
   const Bytes pixels = Pattern(32, 32);
-  for (int y = 0; y < 32; ++y) std::copy_n(pixels.data() + y * 128, 128, picture.scanLine(y));
-  ASSERT_TRUE(picture.save(QString::fromStdString(Path("in.png")), "PNG"));
-  ASSERT_TRUE(picture.save(QString::fromStdString(Path("in.bmp")), "BMP"));
+  Bytes png;
+  ASSERT_TRUE(pngfile::Encode(pixels.data(), 32, 32, pngfile::Layout::kRgba, png));
+  WriteFile(Path("in.png"), png);
+  CDIB bmp;
+  ASSERT_TRUE(bmp.Create(32, 32, nullptr, 24));
+  ASSERT_TRUE(bmp.SaveToFile(Path("in.bmp")));
 
   // Default: RGBA8 on platform 0, which validation stores as BGRA8 and
   // reports; the result equals the editor's own encoding.
@@ -134,13 +141,13 @@ TEST_F(G1tCommands, EncodeFollowsTheNewFaceSequence) {
   EXPECT_NE(r.out.find("platform: 3\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("format 16 TQR_PIXEL_FORMAT_TILE_DXT1, 32 x 32"), std::string::npos) << r.out;
 
-  QImage odd(24, 32, QImage::Format_RGBA8888);
-  odd.fill(0);
-  ASSERT_TRUE(odd.save(QString::fromStdString(Path("odd.png")), "PNG"));
+  const Bytes odd(24 * 32 * 4, 0);
+  ASSERT_TRUE(pngfile::Encode(odd.data(), 24, 32, pngfile::Layout::kRgba, png));
+  WriteFile(Path("odd.png"), png);
   r = RunTool("g1t encode " + Path("odd.png") + " " + Path("odd.g1t"));
   EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("24 x 32"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(Path("odd.g1t")));
 }
-#endif
 
 }  // namespace

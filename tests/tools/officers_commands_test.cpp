@@ -2,9 +2,6 @@
 // over an environment made here (registry store, documents folder, runtime
 // folder).
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +14,9 @@
 #include "facedata/OfficerTable.h"
 #include "platform/Text.h"
 #include "res/strings.h"
+#include "support/FileBytes.h"
 #include "support/KaocgTool.h"
+#include "support/PictureOracles.h"
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
@@ -43,6 +42,16 @@ std::vector<std::vector<std::string>> Rows(const std::string& out) {
     }
     rows.push_back(fields);
   }
+  return rows;
+}
+
+// The table of officers list: its header line, then one row per officer.
+std::vector<std::vector<std::string>> OfficerRows(const std::string& out) {
+  std::vector<std::vector<std::string>> rows = Rows(out);
+  EXPECT_FALSE(rows.empty());
+  if (rows.empty()) return rows;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"position", "slot", "name", "default", "current", "saved"}));
+  rows.erase(rows.begin());
   return rows;
 }
 
@@ -100,7 +109,7 @@ TEST_F(OfficersCommands, ListShowsEveryOfficerOfTheInstalledEdition) {
   Install("Velmora13VT");
   const KaocgToolRun r = RunKaocgTool("officers list");
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto rows = Rows(r.out);
+  const auto rows = OfficerRows(r.out);
   const kaocg::OfficerTableView t = kaocg::OfficerTableOf(1);
   ASSERT_EQ(rows.size(), t.count);
   for (std::size_t i = 0; i < t.count; ++i) {
@@ -119,7 +128,7 @@ TEST_F(OfficersCommands, SetSavesAsTheEditorDoes) {
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(set.out, std::string(res::LoadString(res::IDS_SAVE_DONE)) + "\n");
   EXPECT_EQ(fs::file_size(UserFolder() / "kaoedit.s13"), 18976u);
-  const auto rows = Rows(RunKaocgTool("officers list").out);
+  const auto rows = OfficerRows(RunKaocgTool("officers list").out);
   ASSERT_EQ(rows.size(), t.count);
   EXPECT_EQ(rows[0][4], "1700");
   EXPECT_EQ(rows[0][5], "1700");
@@ -127,15 +136,82 @@ TEST_F(OfficersCommands, SetSavesAsTheEditorDoes) {
   EXPECT_EQ(rows[2][4], std::to_string(t.rows[2].defaultFace));
 }
 
+// The JSON form read by Python's own parser: the same officers and faces
+// as the table, and "changed" true exactly where the current face differs
+// from the saved one.
+TEST_F(OfficersCommands, ListAsJsonForScripts) {
+  if (!kaocg_test::HavePython()) GTEST_SKIP() << "python3 is not installed";
+  Install("Velmora13VT");
+  const kaocg::OfficerTableView t = kaocg::OfficerTableOf(1);
+  ASSERT_EQ(RunKaocgTool("officers set " + std::to_string(t.rows[0].slot) + " 1700").status, 0);
+  // An assignment the editor did not save itself (the default marker set):
+  // shown as a change until saved.
+  const fs::path archive = UserFolder() / "kaoeditvt.s13";
+  std::string bytes = kaocg_test::ReadFile(archive);
+  const int other = t.rows[1].defaultFace == 4000 ? 4001 : 4000;
+  bool marked = false;
+  for (std::size_t at = 16; at + 8 <= bytes.size(); at += 8) {
+    const auto le32 = [&](std::size_t i) {
+      return std::uint32_t(std::uint8_t(bytes[i])) | std::uint32_t(std::uint8_t(bytes[i + 1])) << 8 |
+             std::uint32_t(std::uint8_t(bytes[i + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[i + 3])) << 24;
+    };
+    if (le32(at) != static_cast<std::uint32_t>(t.rows[1].slot)) continue;
+    const std::uint32_t value = static_cast<std::uint32_t>(other) | 0x80000000u;
+    for (int k = 0; k < 4; ++k) bytes[at + 4 + static_cast<std::size_t>(k)] = static_cast<char>(value >> (8 * k));
+    marked = true;
+  }
+  ASSERT_TRUE(marked);
+  fs::permissions(archive, fs::perms::owner_write, fs::perm_options::add);
+  kaocg_test::WriteFile(archive, bytes);
+
+  const KaocgToolRun json = RunKaocgTool("officers list --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const fs::path file = dir_.path() / "list.json", tab = dir_.path() / "list.tab";
+  kaocg_test::WriteFile(file, json.out);
+  const std::string script =
+      "import json, sys\n"
+      "rows = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+      "keys = ['position', 'slot', 'name', 'default', 'current', 'saved', 'changed']\n"
+      "assert all(sorted(r) == sorted(keys) for r in rows)\n"
+      "out = open(sys.argv[2], 'w', encoding='utf-8')\n"
+      "for r in rows: out.write('\\t'.join(str(r[k]).lower() if k == 'changed' else str(r[k]) for k in keys) + '\\n')\n";
+  kaocg_test::WriteFile(dir_.path() / "read.py", script);
+  ASSERT_EQ(std::system(("python3 " + kaocg_test::ShellQuote((dir_.path() / "read.py").string()) + " " +
+                         kaocg_test::ShellQuote(file.string()) + " " + kaocg_test::ShellQuote(tab.string()))
+                            .c_str()),
+            0)
+      << json.out.substr(0, 300);
+  const auto fromJson = Rows(kaocg_test::ReadFile(tab));
+  const auto table = OfficerRows(RunKaocgTool("officers list").out);
+  ASSERT_EQ(fromJson.size(), t.count);
+  ASSERT_EQ(table.size(), t.count);
+  for (std::size_t i = 0; i < t.count; ++i) {
+    std::vector<std::string> expected = table[i];
+    expected.push_back(table[i][4] != table[i][5] ? "true" : "false");
+    ASSERT_EQ(fromJson[i], expected) << i;
+  }
+  EXPECT_EQ(fromJson[0][4], "1700");
+  EXPECT_EQ(fromJson[0][6], "false");
+  EXPECT_EQ(fromJson[1][4], std::to_string(other));
+  EXPECT_EQ(fromJson[1][5], std::to_string(t.rows[1].defaultFace));
+  EXPECT_EQ(fromJson[1][6], "true");
+}
+
 TEST_F(OfficersCommands, SetRefusesUnknownSlotsAndFacesWithoutPictures) {
   Install("Velmora13");
   const std::string slot = std::to_string(kaocg::OfficerTableOf(0).rows[0].slot);
   for (const std::string& args : {std::string("1500 6090"), std::string("9999 1700"),
-                                 slot + " 1192", slot + " 2800", slot + " -1", slot + " x",
-                                 std::string("338 1700"), slot, std::string("")}) {
+                                 slot + " 1192", slot + " 2800", slot + " -1",
+                                 std::string("338 1700")}) {
     const KaocgToolRun r = RunKaocgTool("officers set " + args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  // Lines that are not pairs of numbers are usage errors: the usage follows.
+  for (const std::string& args : {slot + " x", slot, std::string("")}) {
+    const KaocgToolRun r = RunKaocgTool("officers set " + args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_NE(r.err.find("\nusage: kaocgtool officers set"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(fs::exists(UserFolder() / "kaoedit.s13"));
 }
@@ -144,46 +220,25 @@ TEST_F(OfficersCommands, OptionsStandInForTheRegistry) {
   const std::string user = dir_.folder() + "elsewhere/";
   const KaocgToolRun r = RunKaocgTool("officers list --edition base --data-folder " + dir_.folder() + " --user-folder " + user);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Rows(r.out).size(), kaocg::kBaseOfficerCount);
+  EXPECT_EQ(OfficerRows(r.out).size(), kaocg::kBaseOfficerCount);
   EXPECT_TRUE(fs::is_directory(user));
-  EXPECT_EQ(RunKaocgTool("officers list --edition other --data-folder /x/").status, 1);
-  EXPECT_EQ(RunKaocgTool("officers list --user-folder").status, 1);
-}
-
-// Starts "kaocgtool hold-mutex name" and waits until it holds the mutex.
-pid_t HoldMutex(const std::string& name) {
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::execl(KAOCGTOOL_PATH, KAOCGTOOL_PATH, "hold-mutex", name.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  char c;
-  while (::read(out[0], &c, 1) == 1 && c != '\n') {
-  }
-  ::close(out[0]);
-  return pid;
+  // Bad option values are usage errors.
+  EXPECT_EQ(RunKaocgTool("officers list --edition other --data-folder /x/").status, 2);
+  EXPECT_EQ(RunKaocgTool("officers list --user-folder").status, 2);
 }
 
 TEST_F(OfficersCommands, SetIsRefusedWhileTheGameRuns) {
   Install("Velmora13VT");
   const std::string slot = std::to_string(kaocg::OfficerTableOf(1).rows[0].slot);
-  const pid_t game = HoldMutex("ZEVA_VELMORA_13_MUTEX");
-  ASSERT_GT(game, 0);
+  kaocg_test::HeldMutex game("ZEVA_VELMORA_13_MUTEX");
+  ASSERT_TRUE(game.Holding());
   const KaocgToolRun refused = RunKaocgTool("officers set " + slot + " 1700");
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, Message(res::IDS_GAME_RUNNING));
   EXPECT_FALSE(fs::exists(UserFolder() / "kaoeditvt.s13"));
   EXPECT_EQ(RunKaocgTool("hold-mutex ZEVA_VELMORA_13_MUTEX").status, 1);
 
-  ::kill(game, SIGINT);
-  int status = 0;
-  ::waitpid(game, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(game.Release(), 0);
   const KaocgToolRun saved = RunKaocgTool("officers set " + slot + " 1700");
   EXPECT_EQ(saved.status, 0) << saved.err;
   EXPECT_EQ(fs::file_size(UserFolder() / "kaoeditvt.s13"), 20816u);

@@ -1,5 +1,5 @@
-// kaocgtool picture, run as a program on BMP and JPEG files made here; its
-// PNG output is read back by an outside reader.
+// kaocgtool picture, run as a program on BMP, JPEG and PNG files made here;
+// its PNG output is read back by an outside reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "import/JpegTestSupport.h"
+#include "import/PngFile.h"
 #include "support/FileBytes.h"
 #include "support/KaocgTool.h"
 #include "support/TempDir.h"
@@ -151,7 +152,7 @@ void ExpectPixels(const pngtest::RgbPicture& png, int width, int height, const s
 }
 
 TEST_F(PictureCommand, WritesTheWorkPictureAtItsRoundedWidth) {
-  pngtest::RgbPicture png;
+  pngtest::RgbPicture png, png24;
 
   // 24 bits: 5 columns become 8, the added ones black; top row first.
   WriteFile(Path("p24.bmp"), Encode(Bmp24(5, 3)));
@@ -162,6 +163,19 @@ TEST_F(PictureCommand, WritesTheWorkPictureAtItsRoundedWidth) {
   WriteFile(Path("p8.bmp"), Encode(Bmp8(5, 3)));
   RunAndRead(Path("p8.bmp"), "", png);
   ExpectPixels(png, 8, 3, [](int x, int y) { return PaletteColour(x < 5 ? x + 5 * y + 1 : 200 + x); });
+
+  // A PNG keeps its own width; its transparent parts lie on black.
+  std::vector<std::uint8_t> rgba;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) {
+      const Rgb c = Colour(x, y);
+      rgba.insert(rgba.end(), {c.r, c.g, c.b, std::uint8_t(x == 1 ? 0 : 255)});
+    }
+  std::vector<std::uint8_t> encoded;
+  ASSERT_TRUE(pngfile::Encode(rgba.data(), 5, 3, pngfile::Layout::kRgba, encoded));
+  WriteFile(Path("p.png"), encoded);
+  RunAndRead(Path("p.png"), "", png24);
+  ExpectPixels(png24, 5, 3, [](int x, int y) { return x == 1 ? Rgb{} : Colour(x, y); });
 
   // A 13 x 10 JPEG: 16 columns, those past the picture black; the pixels
   // as the decoder's formulas give them.
@@ -252,34 +266,18 @@ TEST_F(PictureCommand, RefusedFilesPrintTheImportMessage) {
   }
 }
 
-TEST_F(PictureCommand, BadArgumentsFailWithOneLine) {
+// Well-formed lines that fail on the file or the picture: one line naming
+// it, nothing written. (Malformed lines are usage errors: usage_test.cpp.)
+TEST_F(PictureCommand, FailuresExitWithOneLine) {
   WriteFile(Path("p.bmp"), Encode(Bmp24(6, 6)));  // 8 x 6 after rounding
   const std::string in = ShellQuote(Path("p.bmp")), out = ShellQuote(Path("out.png"));
   const std::string io = in + " " + out;
   const std::string commands[] = {
-      "",
-      in,
-      io + " " + out,
-      io + " --cut 0 0 4",
-      io + " --cut 0 0 4 4",
-      io + " --size 4 4",
-      io + " --cut 0 0 4 4 --size 4",
-      io + " --cut 0 0 4 4 --size 4 4 --cut 0 0 4 4",
-      io + " --cut 0 0 4 4 --size 4 4 --size 4 4",
-      io + " --cut x 0 4 4 --size 4 4",
-      io + " --cut 0 0 4 4x --size 4 4",
-      io + " --cut -1 0 4 4 --size 4 4",
-      io + " --cut 0 0 0 4 --size 4 4",
-      io + " --cut 0 0 4 -4 --size 4 4",
-      io + " --cut 0 0 4 4 --size 0 4",
-      io + " --cut 0 0 4 4 --size 4 4097",
-      io + " --cut 0 0 4 4 --size 99999999999 4",
       io + " --cut 5 0 4 4 --size 4 4",   // past the rounded width
       io + " --cut 0 3 4 4 --size 4 4",   // past the height
       io + " --cut 8 0 1 1 --size 4 4",
       io + " --cut 2147483647 0 2147483647 1 --size 4 4",
       io + " --cut 0 2147483647 1 2147483647 --size 4 4",
-      io + " --scale 2",
       ShellQuote(Path("missing.bmp")) + " " + out,
       in + " " + ShellQuote(Path("no/such/folder/out.png")),
   };
@@ -290,6 +288,7 @@ TEST_F(PictureCommand, BadArgumentsFailWithOneLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("kaocgtool: picture: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(dir_.path().string()), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.png")));
   }
   // The edges themselves are inside: the selection may end on the last

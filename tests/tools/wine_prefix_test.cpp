@@ -95,8 +95,9 @@ TEST_F(WineDemo, OfficersListAndSetWorkFromThePrefixAlone) {
   const auto before = kaocg_test::TreeSnapshot(Prefix());
   const KaocgToolRun list = Tool("officers list");
   ASSERT_EQ(list.status, 0) << list.err;
+  // One header line, then one line per officer.
   EXPECT_EQ(static_cast<std::size_t>(std::count(list.out.begin(), list.out.end(), '\n')),
-            kaocg::OfficerTableOf(1).count);
+            kaocg::OfficerTableOf(1).count + 1);
   const fs::path user = Documents() / "ZEVA" / "Velmora13";
   EXPECT_TRUE(fs::is_directory(user));
 
@@ -105,7 +106,8 @@ TEST_F(WineDemo, OfficersListAndSetWorkFromThePrefixAlone) {
   ASSERT_EQ(set.status, 0) << set.err;
   EXPECT_EQ(fs::file_size(user / "kaoeditvt.s13"), 20816u);
   const std::string listed = Tool("officers list").out;
-  const std::string first = listed.substr(0, listed.find('\n'));
+  const std::size_t firstStart = listed.find('\n') + 1;
+  const std::string first = listed.substr(firstStart, listed.find('\n', firstStart) - firstStart);
   EXPECT_EQ(first.substr(first.size() - 10), "\t1700\t1700");
 
   // The settings key came into our own store; the prefix is as it was,

@@ -1,36 +1,58 @@
 // Subcommands of kaocgtool. Each one is a function over its arguments (the
-// words after the subcommand's name) that returns the exit status: 0 on
-// success, 1 after printing a one-line message on standard error.
+// words after the subcommand's name) that returns the exit status:
+// kExitOk, kExitFailure after one line naming the file and the reason, or
+// kExitUsage after one line saying what is wrong with the command line (the
+// dispatcher then adds the command's usage). Every command is listed in
+// CommandTable.cpp.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
 namespace kaocgtool {
 
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
 using Args = std::vector<std::string>;
 using CommandFn = int (*)(const Args& args);
 
 struct Command {
-  const char* name;     // "g1t info", "officers list": one or two words
+  const char* name;     // "g1t info", "officers list": a group word and a subcommand, or one word
   const char* summary;  // one line for the overview
   const char* usage;    // the text of --help
   CommandFn run;
 };
 
-// Adds a command to the table; used through KAOCG_COMMAND at namespace scope.
-bool RegisterCommand(const Command& command);
+// Every command, sorted by name.
+std::span<const Command* const> Commands();
 
-// Prints "kaocgtool: <message>" on standard error and returns 1.
+// Runs the command line (the words after the program's name); the exit status.
+int RunCommandLine(const std::vector<std::string>& words);
+
+// Prints "kaocgtool: <message>" on standard error and returns kExitFailure.
 int Fail(const std::string& message);
+
+// Prints "kaocgtool: <message>" on standard error and returns kExitUsage.
+int UsageError(const std::string& message);
 
 // True when args holds "--help" or "-h".
 bool WantsHelp(const Args& args);
 
-}  // namespace kaocgtool
+// The commands, each defined in its own source file.
+extern const Command kArchiveInfoCommand;
+extern const Command kDemoInstallCommand;
+extern const Command kFaceExportCommand;
+extern const Command kFaceExportAllCommand;
+extern const Command kFaceImportCommand;
+extern const Command kG1tDecodeCommand;
+extern const Command kG1tEncodeCommand;
+extern const Command kG1tInfoCommand;
+extern const Command kHoldMutexCommand;
+extern const Command kOfficersListCommand;
+extern const Command kOfficersSetCommand;
+extern const Command kPictureCommand;
 
-#define KAOCG_COMMAND_CAT2(a, b) a##b
-#define KAOCG_COMMAND_CAT(a, b) KAOCG_COMMAND_CAT2(a, b)
-#define KAOCG_COMMAND(...)                                        \
-  static const bool KAOCG_COMMAND_CAT(kaocg_registered_, __LINE__) = \
-      ::kaocgtool::RegisterCommand(::kaocgtool::Command{__VA_ARGS__})
+}  // namespace kaocgtool

@@ -6,9 +6,15 @@
 
 namespace kaocgtool {
 
+int LockOutEditor(platform::MutexHandle* lock) {
+  *lock = kaocg::CreateGlobalMutex(kaocg::kEditorMutexName);
+  if (*lock) return kExitOk;
+  return Fail(res::LoadString(res::IDS_EDITOR_RUNNING));
+}
+
 int CheckGameNotRunningForTool() {
   int shown = 0;
-  if (kaocg::CheckGameNotRunning([&](int id) { shown = id; })) return 0;
+  if (kaocg::CheckGameNotRunning([&](int id) { shown = id; })) return kExitOk;
   return Fail(res::LoadString(shown ? shown : res::IDS_GAME_RUNNING));
 }
 
@@ -16,7 +22,7 @@ int PrepareUserArchives(const ToolEnvironment& env) {
   const kaocg_func::PrepareResult r = kaocg_func::PrepareEditableArchives(
       env.userFolder, env.dataFolder, [](std::string_view path) { return kaocg::CreateDirectoryPath(path); });
   if (r != kaocg_func::PrepareResult::kOk) return Fail(res::LoadString(res::IDS_FACE_DATA_MISSING));
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace kaocgtool

@@ -1,16 +1,35 @@
-// What the face commands share beyond the environment: the game-running
-// check and the first-run copies of the editable archives.
+// What the commands that work on an installation share beyond the
+// environment: the checks before a write and the first-run copies of the
+// editable archives.
 #pragma once
 
+#include <iterator>
+
+#include "facedata/ImageArchiveFormat.h"
+#include "platform/Mutex.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
 
 namespace kaocgtool {
 
-// The editor's game-running check; 0, or 1 after message 421.
+// The words for the face sizes in the tool's arguments and file names,
+// indexed by face size (0 small, 1 medium, 2 large).
+inline constexpr const char* kFaceSizeNames[] = {"small", "medium", "large"};
+static_assert(std::size(kFaceSizeNames) == kaocg_func::kFaceSizeCount && kaocg_func::kFaceSmall == 0 &&
+              kaocg_func::kFaceLarge == 2);
+
+// The editor's own single-instance mutex, as a second editor's start finds
+// it: taken into *lock, which the writing command keeps until it ends, so
+// that an editor cannot start in the middle of the write and then save over
+// it. kExitOk, or kExitFailure after message 430 while an editor runs for
+// this user; nothing may be written then, since the running editor's next
+// save would overwrite the assignments and its thumbnails would be stale.
+int LockOutEditor(platform::MutexHandle* lock);
+
+// The editor's game-running check; kExitOk, or kExitFailure after message 421.
 int CheckGameNotRunningForTool();
 
 // Copies the editable archives into the user folder when they are missing,
-// as the editor's first run does. 0, or 1 after message 429.
+// as the editor's first run does. kExitOk, or kExitFailure after message 429.
 int PrepareUserArchives(const ToolEnvironment& env);
 
 }  // namespace kaocgtool

@@ -14,13 +14,12 @@ namespace {
 
 // The start-up message, with the registry store's own trouble when it is
 // the cause, and why the Wine prefix gave nothing when one was read.
-bool NotInstalled(const std::string& prefixWhy) {
+int NotInstalled(const std::string& prefixWhy) {
   std::string message = res::LoadString(res::IDS_NOT_INSTALLED);
   const std::string why = platform::Current().registry->StoreError();
   if (!why.empty()) message += " (registry store: " + why + ")";
   if (!prefixWhy.empty()) message += " (Wine prefix: " + prefixWhy + ")";
-  Fail(message);
-  return false;
+  return Fail(message);
 }
 
 // --wine-prefix: the prefix for the rest of the process.
@@ -44,51 +43,51 @@ const char kEnvironmentOptions[] =
     "  --wine-prefix DIR         the Wine prefix read when the registry store names\n"
     "                            no installation (default: $WINEPREFIX, else ~/.wine)\n";
 
-bool SetUpEnvironment(Args& args, ToolEnvironment* env) {
-  std::string edition, dataFolder, userFolder, winePrefix;
+int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
+  std::string edition;
   Args rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     std::string* target = a == "--edition"       ? &edition
-                          : a == "--data-folder" ? &dataFolder
-                          : a == "--user-folder" ? &userFolder
-                          : a == "--wine-prefix" ? &winePrefix
+                          : a == "--data-folder" ? &options->dataFolder
+                          : a == "--user-folder" ? &options->userFolder
+                          : a == "--wine-prefix" ? &options->winePrefix
                                                  : nullptr;
     if (!target) {
       rest.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      Fail(a + " needs a value");
-      return false;
-    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
     *target = args[++i];
   }
   args = rest;
-  if (!winePrefix.empty()) UseWinePrefix(winePrefix);
-
-  int asked = kaocg::kEditionNone;
   if (edition == "base") {
-    asked = kaocg::kEditionBase;
+    options->edition = kaocg::kEditionBase;
   } else if (edition == "expansion") {
-    asked = kaocg::kEditionExpansion;
+    options->edition = kaocg::kEditionExpansion;
   } else if (!edition.empty()) {
-    Fail("--edition is base or expansion, not '" + edition + "'");
-    return false;
+    return UsageError("--edition is base or expansion, not '" + edition + "'");
   }
+  return kExitOk;
+}
+
+int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env) {
+  if (!options.winePrefix.empty()) UseWinePrefix(options.winePrefix);
   // The registry store, else the Wine prefix, unless the options say all.
-  const bool fromRegistry = asked == kaocg::kEditionNone || dataFolder.empty();
+  const bool fromRegistry = options.edition == kaocg::kEditionNone || options.dataFolder.empty();
   kaocg::GameLocation game;
   std::string prefixWhy;
-  if (fromRegistry && !kaocg::LocateGame(asked, &game, &prefixWhy)) return NotInstalled(prefixWhy);
-  env->edition = asked != kaocg::kEditionNone ? asked : game.edition;
-  env->dataFolder = !dataFolder.empty() ? WithSeparator(dataFolder) : game.installFolder + kaocg::kDataFolderSuffix;
+  if (fromRegistry && !kaocg::LocateGame(options.edition, &game, &prefixWhy)) return NotInstalled(prefixWhy);
+  env->edition = options.edition != kaocg::kEditionNone ? options.edition : game.edition;
+  env->dataFolder = !options.dataFolder.empty() ? WithSeparator(options.dataFolder)
+                                                : game.installFolder + kaocg::kDataFolderSuffix;
   const std::string documents = fromRegistry ? game.documentsFolder : kaocg::GetPersonalFolder();
-  env->userFolder = userFolder.empty() ? documents + kaocg::kUserFolderSuffix : WithSeparator(userFolder);
+  env->userFolder = options.userFolder.empty() ? documents + kaocg::kUserFolderSuffix
+                                               : WithSeparator(options.userFolder);
   if (platform::Current().attributes->GetAttributes(env->userFolder) ==
       platform::kInvalidAttributes)
     kaocg::CreateDirectoryPath(env->userFolder);
-  return true;
+  return kExitOk;
 }
 
 }  // namespace kaocgtool

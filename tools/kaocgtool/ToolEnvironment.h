@@ -17,12 +17,25 @@ using ToolEnvironment = kaocg::Installation;
 // The usage lines of the options below, for the commands' help texts.
 extern const char kEnvironmentOptions[];
 
+// What the options below ask for; empty members are found as the editor
+// finds them.
+struct EnvironmentOptions {
+  int edition = -1;  // kEditionNone: from the registry store
+  std::string dataFolder;
+  std::string userFolder;
+  std::string winePrefix;  // empty: $WINEPREFIX, else ~/.wine
+};
+
 // Takes --data-folder DIR, --user-folder DIR, --edition base|expansion and
-// --wine-prefix DIR out of args (the rest stays, in order) and locates the
-// installation (registry store, else the Wine prefix), creating the user
-// folder when missing; the prefix stays in force for the rest of the process.
-// On failure prints the message (the start-up message the editor would show
-// when the installation cannot be found) and returns false.
-bool SetUpEnvironment(Args& args, ToolEnvironment* env);
+// --wine-prefix DIR out of args (the rest stays, in order). kExitOk, or
+// kExitUsage after a message for an option without its value or an unknown
+// edition.
+int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options);
+
+// Locates the installation (the registry store, else the Wine prefix),
+// creating the user folder when missing; a --wine-prefix stays in force for
+// the rest of the process. kExitOk, or kExitFailure after the start-up
+// message the editor would show when the installation cannot be found.
+int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env);
 
 }  // namespace kaocgtool

@@ -25,7 +25,7 @@ std::string ArchiveDescription(int archiveType) {
 }
 
 int ArchiveInfo(const Args& args) {
-  if (args.size() != 1) return Fail("usage: kaocgtool archive info FILE");
+  if (args.size() != 1) return UsageError("archive info: expected one FILE");
   std::ifstream file(args[0], std::ios::binary);
   if (!file) return Fail("cannot open " + args[0]);
   file.seekg(0, std::ios::end);
@@ -107,14 +107,15 @@ int ArchiveInfo(const Args& args) {
   return 0;
 }
 
-KAOCG_COMMAND("archive info", "the header, index and kind of a LINK face archive",
-              "usage: kaocgtool archive info FILE\n"
-              "\n"
-              "Prints the LINK header fields, the entry count, the range of the entry\n"
-              "offsets, which of the six face archives and which edition the header's\n"
-              "constants match, and for an editable archive the number of used slots\n"
-              "(with the first of them).\n",
-              &ArchiveInfo);
-
 }  // namespace
+
+const Command kArchiveInfoCommand{"archive info", "the header, index and kind of a LINK face archive",
+                                  "usage: kaocgtool archive info FILE\n"
+                                  "\n"
+                                  "Prints the LINK header fields, the entry count, the range of the entry\n"
+                                  "offsets, which of the six face archives and which edition the header's\n"
+                                  "constants match, and for an editable archive the number of used slots\n"
+                                  "(with the first of them).\n",
+                                  &ArchiveInfo};
+
 }  // namespace kaocgtool

@@ -1,5 +1,5 @@
 // kaocgtool face export: one stored picture as a PNG.
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 #include "facedata/ImageArchiveFormat.h"
@@ -8,8 +8,8 @@
 #include "facedata/KaoCGImageArchive.h"
 #include "import/DIB.h"
 #include "tools/kaocgtool/Command.h"
-#include "tools/kaocgtool/FacePicture.h"
 #include "tools/kaocgtool/FaceTool.h"
+#include "tools/kaocgtool/PictureFile.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
 
 namespace kaocgtool {
@@ -17,15 +17,18 @@ namespace {
 
 int FaceExport(const Args& input) {
   Args args = input;
+  EnvironmentOptions options;
+  if (int status = TakeEnvironmentOptions(args, &options)) return status;
+  if (args.size() != 2) return UsageError("face export: expected IMAGE_NUMBER and OUT.png");
+  int n = 0;
+  const char* end = args[0].data() + args[0].size();
+  if (const auto [p, ec] = std::from_chars(args[0].data(), end, n); ec != std::errc() || p != end || args[0].empty())
+    return UsageError("face export: not an image number: '" + args[0] + "'");
+
   ToolEnvironment inst;
-  if (!SetUpEnvironment(args, &inst)) return 1;
-  if (args.size() != 2) return Fail("usage: kaocgtool face export IMAGE_NUMBER OUT.png");
-  char* end = nullptr;
-  const long n = std::strtol(args[0].c_str(), &end, 10);
-  if (!end || *end || args[0].empty()) return Fail("not an image number: '" + args[0] + "'");
+  if (int status = LocateEnvironment(options, &inst)) return status;
   const bool expansion = kaocg::IsExpansion(inst.edition);
-  const std::optional<kaocg_func::ImagePlace> place =
-      n >= 0 && n <= 100000 ? kaocg_func::FindImagePlace(static_cast<int>(n), expansion) : std::nullopt;
+  const std::optional<kaocg_func::ImagePlace> place = kaocg_func::FindImagePlace(n, expansion);
   if (!place) {
     return Fail("image number " + args[0] + " names no picture in the " +
                 (expansion ? "expansion edition" : "base game") +
@@ -33,16 +36,16 @@ int FaceExport(const Args& input) {
                                                                 : "3304-4759, 4761-6216, 6218-7673)"));
   }
   if (kaocg_func::IsEditableImageArchive(place->archiveType)) {
-    if (int status = PrepareUserArchives(inst); status != 0) return status;
+    if (int status = PrepareUserArchives(inst)) return status;
   }
   CDIB picture;
-  if (!kaocg_func::TransferFaceImage(inst, static_cast<int>(n), &picture, kaocg_func::kModeRead, true)) {
+  if (!kaocg_func::TransferFaceImage(inst, n, &picture, kaocg_func::kModeRead, true)) {
     return Fail("cannot read the picture of image number " + args[0] + " from " +
                 kaocg_func::BuildArchivePath(place->archiveType, inst.userFolder, inst.dataFolder).value_or("?"));
   }
   std::string error;
-  if (!SavePng32(picture, args[1], &error)) return Fail(error);
-  return 0;
+  if (!WritePngFile(picture, args[1], error)) return Fail(error);
+  return kExitOk;
 }
 
 const std::string kUsage = std::string(
@@ -56,7 +59,9 @@ const std::string kUsage = std::string(
     "3304-4901, 4903-6500, 6502-8099 the shipped large, medium and small faces.\n"
     "\noptions:\n") + kEnvironmentOptions;
 
-KAOCG_COMMAND("face export", "write the picture of an image number as a PNG", kUsage.c_str(), &FaceExport);
-
 }  // namespace
+
+const Command kFaceExportCommand{"face export", "write the picture of an image number as a PNG", kUsage.c_str(),
+                                 &FaceExport};
+
 }  // namespace kaocgtool

@@ -1,6 +1,7 @@
 #include "tools/kaocgtool/g1t_common.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -22,10 +23,24 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data) {
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  return static_cast<bool>(out.flush());
+  // Written beside the target and renamed over it, so that a failed write
+  // leaves neither a half-written file nor a damaged older one.
+  const std::string temporary = path + ".kaocgtool-new";
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.close();
+    written = static_cast<bool>(out);
+  }
+  std::error_code ec;
+  if (written) std::filesystem::rename(temporary, path, ec);
+  if (!written || ec) {
+    std::filesystem::remove(temporary, ec);
+    return false;
+  }
+  return true;
 }
 
 bool ReadG1tFile(const std::string& command, const std::string& path, zfx::CG1TFileImpl& file) {

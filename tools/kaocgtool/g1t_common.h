@@ -1,6 +1,6 @@
-// Helpers shared by the "g1t" subcommands: whole-file input and output, a
-// G1T file read for a command, number arguments and the toolkit's wide
-// messages on standard error.
+// Helpers shared by the commands: whole-file input and output, a G1T file
+// read for a command, number arguments and the toolkit's wide messages on
+// standard error.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,8 @@ namespace kaocgtool {
 // Reads a whole file; false when it cannot be read or exceeds the 32-bit
 // sizes the binary streams address.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data);
+// Replaces the file with data, whole or not at all: false leaves the path as
+// it was.
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& data);
 
 // Reads and parses the G1T file at path; on failure reports it as command's

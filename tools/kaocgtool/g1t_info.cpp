@@ -11,7 +11,7 @@ namespace kaocgtool {
 namespace {
 
 int G1tInfo(const Args& args) {
-  if (args.size() != 1) return Fail("g1t info: expected one FILE (kaocgtool g1t info --help)");
+  if (args.size() != 1) return UsageError("g1t info: expected one FILE");
   zfx::CG1TFileImpl file;
   if (!ReadG1tFile("g1t info", args[0], file)) return 1;
 
@@ -34,12 +34,12 @@ int G1tInfo(const Args& args) {
 
 }  // namespace
 
-KAOCG_COMMAND("g1t info", "show the header and textures of a G1T file",
-              "usage: kaocgtool g1t info FILE\n\n"
-              "Prints the G1T header (signature, version, file size, header size, texture\n"
-              "count, platform, extra data size) and one line per texture: number, pixel\n"
-              "format code and name, width, height, mip count, cube map or plain, extended\n"
-              "header or not, and the number of extra records.\n",
-              &G1tInfo);
+const Command kG1tInfoCommand{"g1t info", "show the header and textures of a G1T file",
+                              "usage: kaocgtool g1t info FILE\n\n"
+                              "Prints the G1T header (signature, version, file size, header size, texture\n"
+                              "count, platform, extra data size) and one line per texture: number, pixel\n"
+                              "format code and name, width, height, mip count, cube map or plain, extended\n"
+                              "header or not, and the number of extra records.\n",
+                              &G1tInfo};
 
 }  // namespace kaocgtool

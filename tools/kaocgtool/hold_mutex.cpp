@@ -11,7 +11,7 @@ namespace kaocgtool {
 namespace {
 
 int HoldMutex(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) return Fail("usage: hold-mutex NAME");
+  if (args.size() != 1 || args[0].empty()) return UsageError("hold-mutex: expected one NAME");
   // Blocked before the mutex exists, so that an early signal is not lost.
   sigset_t stop;
   sigemptyset(&stop);
@@ -27,14 +27,17 @@ int HoldMutex(const Args& args) {
   std::fflush(stdout);
   int sig = 0;
   sigwait(&stop, &sig);
-  return 0;
+  return kExitOk;
 }
 
-KAOCG_COMMAND("hold-mutex", "hold a named global mutex until interrupted",
-              "usage: kaocgtool hold-mutex NAME\n"
-              "Creates the global mutex NAME (\"Global\\\" is put before it) and holds it\n"
-              "until interrupted. With ZEVA_VELMORA_13_MUTEX it stands for a running game.\n",
-              &HoldMutex);
-
 }  // namespace
+
+const Command kHoldMutexCommand{
+    "hold-mutex", "hold a named global mutex until interrupted",
+    "usage: kaocgtool hold-mutex NAME\n\n"
+    "Creates the global mutex NAME (\"Global\\\" is put before it) and holds it\n"
+    "until interrupted. With ZEVA_VELMORA_13_MUTEX it stands for a running game,\n"
+    "with ZEVA_VELM13_KAOCG_MUTEX for a running editor.\n",
+    &HoldMutex};
+
 }  // namespace kaocgtool

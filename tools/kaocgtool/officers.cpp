@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "app/startup/Environment.h"
 #include "facedata/Bushou.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "res/strings.h"
 #include "tools/kaocgtool/Command.h"
+#include "tools/kaocgtool/FaceTool.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
 
 namespace kaocgtool {
@@ -33,68 +35,117 @@ void LoadRoster(bushou_manager& roster, const ToolEnvironment& env) {
   roster.LoadFaces(env.userFolder);
 }
 
+// A JSON string: quotes, backslashes and control characters escaped, the
+// rest (UTF-8 names) as it is.
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 int List(const Args& argsIn) {
   Args args = argsIn;
+  EnvironmentOptions options;
+  if (int status = TakeEnvironmentOptions(args, &options)) return status;
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a != "--json") return UsageError("officers list: unexpected argument '" + a + "'");
+    json = true;
+  }
   ToolEnvironment env;
-  if (!SetUpEnvironment(args, &env)) return 1;
-  if (!args.empty()) return Fail("officers list takes no arguments besides the options");
+  if (int status = LocateEnvironment(options, &env)) return status;
   bushou_manager roster;
   LoadRoster(roster, env);
+  if (!json) std::printf("position\tslot\tname\tdefault\tcurrent\tsaved\n");
+  if (json) std::printf("[\n");
   for (int i = 0; i < roster.GetCount(); ++i) {
     const bushou* b = roster.GetOfficer(i);
-    std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", b->GetIndex(), b->GetSlot(), b->GetNameUtf8().c_str(),
-                b->GetDefaultFace(), b->GetFace(), b->GetSavedFace());
+    if (json) {
+      std::printf("{\"position\": %d, \"slot\": %d, \"name\": %s, \"default\": %d, \"current\": %d, \"saved\": %d, "
+                  "\"changed\": %s}%s\n",
+                  b->GetIndex(), b->GetSlot(), JsonString(b->GetNameUtf8()).c_str(), b->GetDefaultFace(),
+                  b->GetFace(), b->GetSavedFace(), b->GetFace() != b->GetSavedFace() ? "true" : "false",
+                  i + 1 < roster.GetCount() ? "," : "");
+    } else {
+      std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", b->GetIndex(), b->GetSlot(), b->GetNameUtf8().c_str(),
+                  b->GetDefaultFace(), b->GetFace(), b->GetSavedFace());
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (json) std::printf("]\n");
+  return std::fflush(stdout) == 0 ? kExitOk : Fail("officers list: cannot write the list");
 }
 
 int Set(const Args& argsIn) {
   Args args = argsIn;
-  ToolEnvironment env;
-  if (!SetUpEnvironment(args, &env)) return 1;
-  if (args.empty() || args.size() % 2) return Fail("usage: officers set SLOT FACE [SLOT FACE ...]");
+  EnvironmentOptions options;
+  if (int status = TakeEnvironmentOptions(args, &options)) return status;
+  if (args.empty() || args.size() % 2) return UsageError("officers set: expected pairs of SLOT and FACE");
+  std::map<int, int> changes;
+  for (std::size_t i = 0; i < args.size(); i += 2) {
+    int slot, face;
+    if (!ParseInt(args[i], &slot)) return UsageError("officers set: '" + args[i] + "' is not an ID slot");
+    if (!ParseInt(args[i + 1], &face)) return UsageError("officers set: '" + args[i + 1] + "' is not a face number");
+    changes[slot] = face;
+  }
 
+  ToolEnvironment env;
+  if (int status = LocateEnvironment(options, &env)) return status;
   bushou_manager roster;
   LoadRoster(roster, env);
   std::map<int, bushou*> bySlot;
   for (int i = 0; i < roster.GetCount(); ++i) bySlot[roster.GetOfficer(i)->GetSlot()] = roster.GetOfficer(i);
-
-  std::map<int, int> changes;
-  for (std::size_t i = 0; i < args.size(); i += 2) {
-    int slot, face;
-    if (!ParseInt(args[i], &slot)) return Fail("'" + args[i] + "' is not an ID slot");
-    if (!ParseInt(args[i + 1], &face)) return Fail("'" + args[i + 1] + "' is not a face number");
-    if (!bySlot.count(slot)) return Fail("no officer has the ID slot " + args[i]);
+  for (const auto& [slot, face] : changes) {
+    if (!bySlot.count(slot)) return Fail("no officer has the ID slot " + std::to_string(slot));
     if (slot == kaocg::kFixedSlotFaceZero || slot == kaocg::kFixedSlotFace6026)
-      return Fail("the officer in slot " + args[i] + " always keeps face " +
+      return Fail("the officer in slot " + std::to_string(slot) + " always keeps face " +
                   std::to_string(bySlot[slot]->GetDefaultFace()));
     for (int size = kaocg_func::kFaceSmall; size <= kaocg_func::kFaceLarge; ++size)
       if (FaceToImageNumber(face, size, env.edition) < 0)
-        return Fail("the face number " + args[i + 1] + " has no picture");
-    changes[slot] = face;
+        return Fail("the face number " + std::to_string(face) + " has no picture");
   }
 
-  // As the save command: nothing is written while the game runs.
-  if (!kaocg::CheckGameNotRunning([](int id) { Fail(res::LoadString(id)); })) return 1;
+  // As the save command: nothing is written while the game runs, nor while
+  // the editor runs, whose next save would undo this one.
+  platform::MutexHandle editorLock;
+  if (int status = LockOutEditor(&editorLock)) return status;
+  if (int status = CheckGameNotRunningForTool()) return status;
   for (const auto& [slot, face] : changes) bySlot[slot]->SetFace(face);
   if (!roster.SaveFaces(env.userFolder)) return Fail(res::LoadString(res::IDS_SAVE_FAILED));
   std::printf("%s\n", res::LoadString(res::IDS_SAVE_DONE));
-  return 0;
+  return kExitOk;
 }
 
 const std::string kListUsage = std::string(
-    "usage: kaocgtool officers list [options]\n"
-    "Prints one tab-separated line per officer of the roster, after loading the\n"
-    "face assignments as the editor does: officer index, ID slot, name, default\n"
-    "face, face, saved face.\n\noptions:\n") + kEnvironmentOptions;
+    "usage: kaocgtool officers list [--json] [options]\n\n"
+    "Prints the roster after loading the face assignments as the editor does.\n"
+    "The table has a header line, then one tab-separated line per officer:\n"
+    "position in the roster, ID slot, name, default face, current face, saved\n"
+    "face. With --json it prints a JSON array instead, one object per officer\n"
+    "with the members position, slot, name, default, current, saved and changed\n"
+    "(whether the current face differs from the saved one).\n\noptions:\n") + kEnvironmentOptions;
 const std::string kSetUsage = std::string(
-    "usage: kaocgtool officers set [options] SLOT FACE [SLOT FACE ...]\n"
+    "usage: kaocgtool officers set [options] SLOT FACE [SLOT FACE ...]\n\n"
     "Gives the officers with these ID slots these faces and saves the face\n"
-    "assignments as the editor's save does (refused while the game runs).\n\noptions:\n") +
-    kEnvironmentOptions;
-
-KAOCG_COMMAND("officers list", "list the roster with every officer's faces", kListUsage.c_str(), &List);
-KAOCG_COMMAND("officers set", "change officers' faces and save the assignments", kSetUsage.c_str(), &Set);
+    "assignments as the editor's save does. Refused while the game or the editor\n"
+    "runs.\n\noptions:\n") + kEnvironmentOptions;
 
 }  // namespace
+
+const Command kOfficersListCommand{"officers list", "list the roster with every officer's faces", kListUsage.c_str(),
+                                   &List};
+const Command kOfficersSetCommand{"officers set", "change officers' faces and save the assignments",
+                                  kSetUsage.c_str(), &Set};
+
 }  // namespace kaocgtool
