@@ -42,12 +42,6 @@ constexpr std::array<FaceRange, 9> kExpansionRanges = {{
     {1700, 2800, {2203, 1102, 1}},
 }};
 
-// In the expansion the faces 1198 to 1337 reuse the pictures 21 places
-// earlier.
-constexpr int kExpansionShiftFirst = 1198;
-constexpr int kExpansionShiftLast = 1337;
-constexpr int kExpansionShift = 21;
-
 // Slots that belong to no officer and receive these faces at every save.
 struct FixedExtras {
   int firstSlot;
@@ -61,16 +55,15 @@ constexpr char16_t kChangedMark[] = u"(変更)";
 
 kaocg::OfficerTableView Table() { return kaocg::OfficerTableOf(kaocg::CurrentInstallation().edition); }
 
-// The face saved for an officer: the two fixed slots always carry theirs.
-int FixedFaceOr(int slot, int face) {
-  if (slot == kaocg::kFixedSlotFaceZero) return 0;
-  if (slot == kaocg::kFixedSlotFace6026) return kaocg::kFixedFace6026;
-  return face;
-}
-
 }  // namespace
 
 namespace kaocg {
+
+int FixedFaceOr(int slot, int face) {
+  if (slot == kFixedSlotFaceZero) return 0;
+  if (slot == kFixedSlotFace6026) return kFixedFace6026;
+  return face;
+}
 
 OfficerTableView OfficerTableOf(int edition) {
   if (IsExpansion(edition)) return {kExpansionOfficers, kExpansionOfficerCount};
@@ -86,7 +79,8 @@ int FaceToImageNumber(int face, int size, int edition) {
   for (const FaceRange& r : ranges) {
     if (face < r.start || face >= r.end) continue;
     int n = face;
-    if (expansion && n >= kExpansionShiftFirst && n <= kExpansionShiftLast) n -= kExpansionShift;
+    if (expansion && n >= kaocg::kExpansionShiftFirst && n <= kaocg::kExpansionShiftLast)
+      n -= kaocg::kExpansionShift;
     return r.first[static_cast<std::size_t>(size)] + n - r.start;
   }
   return -1;
@@ -123,7 +117,7 @@ const char16_t* bushou::GetDisplayName() {
 }
 
 int bushou::GetSmallImageNumber() const {
-  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg::kFaceSizeSmall);
+  return FaceToImageNumber(kaocg::FixedFaceOr(GetSlot(), face_), kaocg::kFaceSizeSmall);
 }
 
 bushou_manager::~bushou_manager() = default;
@@ -174,7 +168,7 @@ void bushou_manager::BuildSaveTable(std::int32_t* table) const {
     if (!b->IsValid()) continue;
     const int slot = b->GetSlot();
     if (slot < 0 || slot >= kaocg_func::kIdTableSize) continue;
-    table[slot] = FixedFaceOr(slot, b->GetFace());
+    table[slot] = kaocg::FixedFaceOr(slot, b->GetFace());
   }
   const FixedExtras& extras = kaocg::ExpansionInstalled() ? kExpansionExtras : kBaseExtras;
   for (int k = 0; k < extras.count; ++k) table[extras.firstSlot + k] = extras.firstFace + k;
