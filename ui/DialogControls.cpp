@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
-#include <QVector>
 #include <QWidget>
 
 #include <vector>

@@ -102,7 +102,6 @@ CKaoSelectDlg::CKaoSelectDlg(int mode, const KaoSelectDlgServices& services, QWi
   m_list->setModel(m_model);
   m_list->setIconSize(QSize(kaocg_ui::kThumbnailSize, kaocg_ui::kThumbnailSize));
   m_list->setGridSize(kFaceGrid);
-  m_list->setUniformItemSizes(false);
 
   connect(m_combo, &QComboBox::currentIndexChanged, this, [this] { OnCategoryChange(); });
   // The button follows the selection however it changed, so that what Enter
@@ -123,7 +122,7 @@ int CKaoSelectDlg::DoModal() {
 
 void CKaoSelectDlg::OnInitDialog() {
   {
-    // Choosing the first category here is not a change of the user's.
+    // Opening on a category is not a category change of the user's.
     const QSignalBlocker block(m_combo);
     m_combo->clear();
     for (int id : kaocg::OfferedCategories(m_mode, m_services.expansion))
