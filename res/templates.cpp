@@ -13,6 +13,14 @@ constexpr DlgControl kAboutControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", {202, 7, 50, 16}},
 };
 
+constexpr DlgControl kRetrieveControls[] = {
+    {IDC_FIND_TEXT, ControlKind::Edit, "", {7, 7, 77, 12}},
+    {IDC_FIND_UP, ControlKind::RadioButton, "上方向", {7, 29, 40, 10}},
+    {IDC_FIND_DOWN, ControlKind::RadioButton, "下方向", {45, 29, 40, 10}},
+    {IDC_FIND_NEXT, ControlKind::PushButton, "次を検索(&\r&F)", {94, 7, 50, 14}},
+    {IDC_FIND_CANCEL, ControlKind::PushButton, "キャンセル", {94, 25, 50, 14}},
+};
+
 constexpr DlgControl kProgressControls[] = {
     {IDC_PROGRESS_TEXT, ControlKind::CenteredText, "しばらくお待ちください", {7, 7, 336, 26}},
     {IDC_PROGRESS_BAR, ControlKind::ProgressBar, "", {7, 37, 336, 14}},
@@ -28,6 +36,14 @@ constexpr DlgControl kMessageControls[] = {
     {IDC_MSG_BTN5, ControlKind::PushButton, "BTN5", {327, 134, 50, 14}},
 };
 
+constexpr DlgControl kKaoSelectControls[] = {
+    {IDC_FACE_CATEGORY_LABEL, ControlKind::Text, "顔ＣＧ種類", {157, 11, 37, 8}},
+    {IDC_FACE_CATEGORY, ControlKind::ComboBox, "", {204, 9, 93, 81}},
+    {IDC_FACE_LIST, ControlKind::IconList, "", {7, 28, 422, 272}},
+    {IDOK, ControlKind::DefPushButton, "確定", {316, 308, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {379, 308, 50, 14}},
+};
+
 constexpr DlgControl kPreviewBarControls[] = {
     {IDC_BAR_NAME, ControlKind::Text, "", {1, 3, 139, 15}},
     {IDC_BAR_LARGE_CAPTION, ControlKind::Text, "大サイズ", {1, 21, 24, 8}},
@@ -41,7 +57,9 @@ constexpr DlgControl kPreviewBarControls[] = {
 // Sorted by id.
 constexpr DlgTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "バージョン情報『セルヴァリン』顔変更エディタ", "MS UI Gothic", 9, 259, 56, kAboutControls},
+    {IDD_RETRIEVE, "文字列検索", "MS Shell Dlg", 8, 151, 46, kRetrieveControls},
     {IDD_PROGRESS, "", "MS Shell Dlg", 8, 350, 58, kProgressControls},
+    {IDD_KAO_SELECT, "顔ＣＧ選択", "MS Shell Dlg", 8, 436, 329, kKaoSelectControls},
     {IDD_MESSAGE, "確認", "MS Shell Dlg", 8, 382, 154, kMessageControls},
     {IDD_PREVIEW_BAR, "", "MS UI Gothic", 9, 141, 481, kPreviewBarControls},
 };

@@ -22,7 +22,9 @@ enum CommandId : int {
 // Template and resource ids.
 enum ResourceId : int {
   IDD_ABOUTBOX = 200,
+  IDD_RETRIEVE = 204,
   IDD_PROGRESS = 205,
+  IDD_KAO_SELECT = 206,
   IDD_MESSAGE = 207,
   IDD_PREVIEW_BAR = 208,
   IDR_MAINFRAME = 300,
@@ -32,8 +34,14 @@ enum ResourceId : int {
 enum ControlId : int {
   IDC_STATIC = -1,
   IDOK = 1,
+  IDCANCEL = 2,
   IDC_PROGRESS_TEXT = 1000,
   IDC_PROGRESS_BAR = 1001,
+  IDC_FIND_NEXT = 1002,
+  IDC_FIND_TEXT = 1003,
+  IDC_FIND_UP = 1004,
+  IDC_FIND_DOWN = 1005,
+  IDC_FIND_CANCEL = 1006,
   IDC_BAR_NAME = 1007,
   IDC_BAR_LARGE_CAPTION = 1008,
   IDC_BAR_MEDIUM_CAPTION = 1009,
@@ -41,6 +49,9 @@ enum ControlId : int {
   IDC_BAR_MEDIUM = 1011,
   IDC_BAR_SMALL = 1012,
   IDC_BAR_SMALL_CAPTION = 1025,
+  IDC_FACE_LIST = 1029,
+  IDC_FACE_CATEGORY_LABEL = 1030,
+  IDC_FACE_CATEGORY = 1031,
   IDC_MSG_BTN1 = 1036,
   IDC_MSG_BTN2 = 1037,
   IDC_MSG_BTN3 = 1038,
@@ -59,6 +70,10 @@ enum class ControlKind {
   DefPushButton,
   CheckBox,       // automatic check box
   ProgressBar,
+  Edit,           // one line, bordered, scrolling horizontally
+  RadioButton,    // automatic; the radio buttons of a template form one group
+  ComboBox,       // drop-down with an edit field; the height includes the list
+  IconList,       // list control in icon view, single selection
 };
 
 struct DlgRect {
