@@ -13,6 +13,33 @@ constexpr DlgControl kAboutControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", {202, 7, 50, 16}},
 };
 
+constexpr DlgControl kBmpCutControls[] = {
+    {IDC_CUT_VSCROLL, ControlKind::VScrollBar, "", {312, 0, 12, 312}},
+    {IDC_CUT_HSCROLL, ControlKind::HScrollBar, "", {0, 312, 312, 12}},
+    {IDOK, ControlKind::DefPushButton, "決定", {335, 6, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {335, 27, 50, 14}},
+};
+
+// Each face's black rectangle comes after its picture, so it covers the
+// picture's place until the picture exists.
+constexpr DlgControl kBmpReadControls[] = {
+    {IDC_READ_GROUP, ControlKind::GroupBox, "", {7, 7, 382, 197}},
+    {IDC_READ_LARGE_CAPTION, ControlKind::CenteredText, "大サイズ", {77, 20, 28, 8}},
+    {IDC_READ_LARGE_FACE, ControlKind::Bitmap, "", {28, 39, 15, 13}},
+    {IDC_READ_LARGE_BLANK, ControlKind::BlackRect, "", {28, 38, 144, 144}},
+    {IDC_READ_LARGE, ControlKind::PushButton, "読込", {63, 189, 43, 14}},
+    {IDC_READ_MEDIUM_CAPTION, ControlKind::CenteredText, "中サイズ", {215, 87, 28, 8}},
+    {IDC_READ_MEDIUM_FACE, ControlKind::Bitmap, "", {199, 105, 15, 13}},
+    {IDC_READ_MEDIUM_BLANK, ControlKind::BlackRect, "", {199, 105, 65, 76}},
+    {IDC_READ_MEDIUM, ControlKind::PushButton, "読込", {209, 186, 43, 14}},
+    {IDC_READ_SMALL_CAPTION, ControlKind::CenteredText, "小サイズ", {317, 119, 28, 8}},
+    {IDC_READ_SMALL_FACE, ControlKind::Bitmap, "", {313, 136, 15, 13}},
+    {IDC_READ_SMALL_BLANK, ControlKind::BlackRect, "", {313, 136, 37, 47}},
+    {IDC_READ_SMALL, ControlKind::PushButton, "読込", {313, 186, 43, 14}},
+    {IDOK, ControlKind::DefPushButton, "確定", {277, 208, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {339, 208, 50, 14}},
+};
+
 constexpr DlgControl kProgressControls[] = {
     {IDC_PROGRESS_TEXT, ControlKind::CenteredText, "しばらくお待ちください", {7, 7, 336, 26}},
     {IDC_PROGRESS_BAR, ControlKind::ProgressBar, "", {7, 37, 336, 14}},
@@ -41,6 +68,8 @@ constexpr DlgControl kPreviewBarControls[] = {
 // Sorted by id.
 constexpr DlgTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "バージョン情報『セルヴァリン』顔変更エディタ", "MS UI Gothic", 9, 259, 56, kAboutControls},
+    {IDD_BMP_CUT, "範囲選択", "MS Shell Dlg", 8, 392, 273, kBmpCutControls},
+    {IDD_BMP_READ, "画像取込", "MS Shell Dlg", 8, 396, 230, kBmpReadControls},
     {IDD_PROGRESS, "", "MS Shell Dlg", 8, 350, 58, kProgressControls},
     {IDD_MESSAGE, "確認", "MS Shell Dlg", 8, 382, 154, kMessageControls},
     {IDD_PREVIEW_BAR, "", "MS UI Gothic", 9, 141, 481, kPreviewBarControls},
