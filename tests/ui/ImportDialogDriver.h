@@ -17,9 +17,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <ostream>
 #include <vector>
 
 #include "import/DIB.h"
+
+// Readable texts in the failure reports.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kaocg_test {
 
@@ -38,6 +43,43 @@ void WhenModal(std::function<void(T&)> act) {
     act(*d);
   });
   timer->start();
+}
+
+// Runs a dialog modally with act working on it; act must end it.
+template <class T>
+int RunModal(T& dlg, std::function<void(T&)> act) {
+  WhenModal<T>(std::move(act));
+  return dlg.DoModal();
+}
+
+// Closes every modal dialog of type T that shows while it lives, and counts
+// them: a guard for steps that must not open one.
+template <class T>
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      ++count;
+      d->close();
+    });
+    timer_.start();
+  }
+  int count = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// Presses the left button at from, moves to each point with it held and
+// releases at the last.
+inline void Drag(QWidget* w, QPoint from, std::initializer_list<QPoint> to) {
+  QTest::mousePress(w, Qt::LeftButton, {}, from);
+  QPoint last = from;
+  for (QPoint p : to) QTest::mouseMove(w, last = p);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, last);
 }
 
 // Runs the event loop until done() holds or five seconds pass.

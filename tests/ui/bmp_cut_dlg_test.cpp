@@ -13,9 +13,9 @@
 
 namespace {
 
+using kaocg_test::Drag;
 using kaocg_test::MakeGradient;
 using kaocg_test::Rgb;
-using kaocg_test::WhenModal;
 
 const CDIBRect kLarge{0, 0, 240, 240};
 const CDIBRect kMedium{0, 0, 96, 120};
@@ -26,19 +26,8 @@ const QRect kArea(0, 0, 468, 420);
 
 QPushButton* Button(CBMPCutDlg& d, int id) { return qobject_cast<QPushButton*>(d.GetDlgItem(id)); }
 
-// Runs the dialog modally with act working on it; act must end it.
 int RunModal(CBMPCutDlg& dlg, std::function<void(CBMPCutDlg&)> act) {
-  WhenModal<CBMPCutDlg>(std::move(act));
-  return dlg.DoModal();
-}
-
-// Presses the left button at from, moves to each point with it held and
-// releases at the last.
-void Drag(QWidget* w, QPoint from, std::initializer_list<QPoint> to) {
-  QTest::mousePress(w, Qt::LeftButton, {}, from);
-  QPoint last = from;
-  for (QPoint p : to) QTest::mouseMove(w, last = p);
-  QTest::mouseRelease(w, Qt::LeftButton, {}, last);
+  return kaocg_test::RunModal<CBMPCutDlg>(dlg, std::move(act));
 }
 
 class CutDlg : public ::testing::Test {
