@@ -1,6 +1,7 @@
 #include "ui/BMPCutDlg.h"
 
 #include <QAbstractSlider>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -14,7 +15,7 @@
 #include "import/DIB.h"
 #include "res/templates.h"
 #include "ui/FaceBitmap.h"
-#include "ui/TemplateControls.h"
+#include "ui/DialogControls.h"
 
 namespace {
 
@@ -121,6 +122,10 @@ void CBMPCutDlg::OnOK() {
 void CBMPCutDlg::OnCancel() {
   m_autoScroll.stop();
   CGameDlg::OnCancel();
+}
+
+void CBMPCutDlg::keyPressEvent(QKeyEvent* e) {
+  if (!kaocg_ui::PressFocusedButton(this, e)) CGameDlg::keyPressEvent(e);
 }
 
 void CBMPCutDlg::paintEvent(QPaintEvent*) {

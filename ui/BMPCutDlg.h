@@ -48,6 +48,7 @@ class CBMPCutDlg : public CGameDlg {
   void OnOK() override;
   void OnCancel() override;
 
+  void keyPressEvent(QKeyEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,7 +23,7 @@
 #include "res/templates.h"
 #include "ui/BMPCutDlg.h"
 #include "ui/FaceBitmap.h"
-#include "ui/TemplateControls.h"
+#include "ui/DialogControls.h"
 
 namespace {
 
@@ -159,16 +158,7 @@ void CBMPReadDlg::OnOK() {
 }
 
 void CBMPReadDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter presses the button that has the focus, as in any dialog; 確定
-  // only from elsewhere.
-  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-  if (enter && (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)) {
-    if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled() && b->parentWidget() == this) {
-      b->click();
-      return;
-    }
-  }
-  CGameDlg::keyPressEvent(e);
+  if (!kaocg_ui::PressFocusedButton(this, e)) CGameDlg::keyPressEvent(e);
 }
 
 bool CBMPReadDlg::LoadPictureFor(int size) {
@@ -196,7 +186,7 @@ bool CBMPReadDlg::ReadAndCut(int size, const QString& path) {
   std::string message;
   {
     WaitCursor wait;
-    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    const std::filesystem::path file(path.toStdU16String());
     switch (ReadPictureFile(file, m_work, message)) {
       case PictureReadResult::kNotOpened:
         return false;

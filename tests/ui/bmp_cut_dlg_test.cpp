@@ -44,6 +44,14 @@ TEST_F(CutDlg, TextsAreaAndScrollBars) {
     EXPECT_EQ(Button(d, 1)->text(), QStringLiteral("決定"));
     EXPECT_EQ(Button(d, 2)->text(), QStringLiteral("中止"));
     EXPECT_TRUE(Button(d, 1)->isDefault());
+    // Only the two buttons take the focus, 決定 first.
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    EXPECT_EQ(d.focusWidget(), Button(d, 1));
+    QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), Button(d, 2));
+    QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(d.focusWidget(), Button(d, 1));
     EXPECT_EQ(d.PictureArea(), kArea);
     EXPECT_EQ(Button(d, 1)->geometry(), QRect(500, 16, 80, 24));
     EXPECT_EQ(Button(d, 2)->geometry(), QRect(500, 56, 80, 24));
@@ -211,6 +219,11 @@ TEST_F(CutDlg, CancelInAnyWayLeavesTheFace) {
       {"中止", [](CBMPCutDlg& d) { QTest::mouseClick(Button(d, 2), Qt::LeftButton); }},
       {"Esc", [](CBMPCutDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
       {"close", [](CBMPCutDlg& d) { d.close(); }},
+      {"Enter on 中止",
+       [](CBMPCutDlg& d) {
+         Button(d, 2)->setFocus();
+         QTest::keyClick(Button(d, 2), Qt::Key_Return);
+       }},
   };
   for (const auto& [name, end] : ways) {
     SCOPED_TRACE(name);

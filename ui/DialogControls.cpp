@@ -1,7 +1,9 @@
-#include "ui/TemplateControls.h"
+#include "ui/DialogControls.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -54,6 +56,15 @@ ControlMap CreateDialogControls(QWidget* parent, const res::DlgTemplate& t) {
     for (auto it = made.begin(); it != made.end(); ++it) map.insert(it.key(), it.value());
   }
   return map;
+}
+
+bool PressFocusedButton(QWidget* dialog, QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  if (!enter || (e->modifiers() != Qt::NoModifier && e->modifiers() != Qt::KeypadModifier)) return false;
+  auto* b = qobject_cast<QPushButton*>(dialog->focusWidget());
+  if (!b || !b->isEnabled() || b->parentWidget() != dialog) return false;
+  b->click();
+  return true;
 }
 
 }  // namespace kaocg_ui
