@@ -22,6 +22,8 @@ enum CommandId : int {
 // Template and resource ids.
 enum ResourceId : int {
   IDD_ABOUTBOX = 200,
+  IDD_BMP_CUT = 202,
+  IDD_BMP_READ = 203,
   IDD_RETRIEVE = 204,
   IDD_PROGRESS = 205,
   IDD_KAO_SELECT = 206,
@@ -48,10 +50,25 @@ enum ControlId : int {
   IDC_BAR_LARGE = 1010,
   IDC_BAR_MEDIUM = 1011,
   IDC_BAR_SMALL = 1012,
+  IDC_READ_LARGE = 1013,
+  IDC_READ_MEDIUM = 1014,
+  IDC_READ_SMALL = 1015,
+  IDC_READ_SMALL_CAPTION = 1016,
+  IDC_READ_MEDIUM_CAPTION = 1017,
+  IDC_READ_LARGE_CAPTION = 1018,
+  IDC_READ_LARGE_BLANK = 1019,
+  IDC_READ_MEDIUM_BLANK = 1020,
+  IDC_READ_SMALL_BLANK = 1021,
+  IDC_READ_LARGE_FACE = 1022,
+  IDC_READ_MEDIUM_FACE = 1023,
+  IDC_READ_SMALL_FACE = 1024,
   IDC_BAR_SMALL_CAPTION = 1025,
+  IDC_CUT_VSCROLL = 1026,
+  IDC_CUT_HSCROLL = 1027,
   IDC_FACE_LIST = 1029,
   IDC_FACE_CATEGORY_LABEL = 1030,
   IDC_FACE_CATEGORY = 1031,
+  IDC_READ_GROUP = 1033,
   IDC_MSG_BTN1 = 1036,
   IDC_MSG_BTN2 = 1037,
   IDC_MSG_BTN3 = 1038,
@@ -74,6 +91,10 @@ enum class ControlKind {
   RadioButton,    // automatic; the radio buttons of a template form one group
   ComboBox,       // drop-down with an edit field; the height includes the list
   IconList,       // list control in icon view, single selection
+  GroupBox,
+  BlackRect,      // STATIC filled black
+  VScrollBar,     // SCROLLBAR, vertical, disabled until given a range
+  HScrollBar,     // SCROLLBAR, horizontal, the same
 };
 
 struct DlgRect {
