@@ -7,8 +7,8 @@
 
 #include "facedata/Bushou.h"
 #include "facedata/Installation.h"
-#include "facedata/KaoCGArchive.h"
-#include "facedata/KaoCGImageArchive.h"
+#include "facedata/FaceStore.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "import/DIB.h"
 
 namespace kaocg {
@@ -48,7 +48,7 @@ constexpr bool CategoriesAreWellFormed() {
     for (int end : c.end)
       if (end <= c.start || end - c.start > kPlaces || end > kSelectablePositionEnd) return false;
     // The user faces are the slots 0 ... 999.
-    if (c.userFaces && (c.start < kUserFaceFirst || c.end[1] > kUserFaceFirst + 1000)) return false;
+    if (c.userFaces && (c.start < kaocg_func::kFirstUserFace || c.end[1] > kaocg_func::kLastRegistrableFace + 1)) return false;
   }
   return true;
 }
@@ -140,7 +140,7 @@ bool CanConfirmFace(int mode, const FaceCategory& c, int itemCount, int position
   if (itemCount <= 0 || position < 0 || position >= itemCount) return false;
   const int p = position + c.start;
   if (p >= kSelectablePositionEnd) return false;
-  if (mode == kFaceSelectChange && c.userFaces) return hasFaceImage && hasFaceImage(p - kUserFaceFirst);
+  if (mode == kFaceSelectChange && c.userFaces) return hasFaceImage && hasFaceImage(p - kaocg_func::kFirstUserFace);
   return true;
 }
 
@@ -155,13 +155,10 @@ bool PictureHasContent(const CDIB& picture) {
   return std::any_of(bits, bits + n, [](std::uint8_t v) { return v != 0; });
 }
 
-bool HasFaceImage(int slot, const std::string& userFolder, const std::string& dataFolder) {
+bool HasFaceImage(kaocg_func::IFaceStore& faces, int slot) {
   if (slot < 0 || slot > kaocg_func::kLastRegistrableFace - kaocg_func::kFirstUserFace) return false;
-  // The user faces lead to the same pictures in both editions.
-  const int large = FaceToImageNumber(kUserFaceFirst + slot, kFaceSizeLarge, kEditionBase);
   CDIB picture;
-  if (!kaocg_func::TransferFaceImage(large, userFolder, &picture, dataFolder, kaocg_func::kModeRead, false))
-    return false;
+  if (!faces.ReadFace(kaocg_func::UserSlotImageNumber(slot, kaocg_func::kFaceLarge), &picture, false)) return false;
   return PictureHasContent(picture);
 }
 

@@ -15,6 +15,10 @@ class bushou;
 class bushou_manager;
 class CDIB;
 
+namespace kaocg_func {
+class IFaceStore;
+}
+
 namespace kaocg {
 
 // The two uses of the dialog: a stored face for an officer, or the user
@@ -88,8 +92,8 @@ bool CanConfirmFace(int mode, const FaceCategory& c, int itemCount, int position
 bool PictureHasContent(const CDIB& picture);
 
 // Whether user slot `slot` (0 ... 999) holds a picture: its large picture
-// reads from the editable archive and has content. An unreadable slot
-// counts as empty.
-bool HasFaceImage(int slot, const std::string& userFolder, const std::string& dataFolder);
+// reads from the store and has content. An unreadable slot counts as
+// empty.
+bool HasFaceImage(kaocg_func::IFaceStore& faces, int slot);
 
 }  // namespace kaocg

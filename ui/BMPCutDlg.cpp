@@ -14,8 +14,9 @@
 
 #include "import/DIB.h"
 #include "res/templates.h"
-#include "ui/FaceBitmap.h"
 #include "ui/DialogControls.h"
+#include "ui/DialogTemplate.h"
+#include "ui/FaceBitmap.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ CBMPCutDlg::CBMPCutDlg(const CDIBRect& target, const CDIB& picture, CDIB& face, 
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_BMP_CUT);
   setWindowTitle(QString::fromUtf8(t->caption));
   setFont(kaocg_ui::TemplateFont(*t));
-  AddControls(kaocg_ui::CreateDialogControls(this, *t));
+  AddControls(kaocg_ui::CreateTemplateControls(this, *t));
   // The dialog keeps the template's size; its layout never resizes it.
   ResizeWindow(kaocg_ui::DluToPixelsX(*t, t->cx) + kaocg_ui::NonClientWidth(Style()),
                kaocg_ui::DluToPixelsY(*t, t->cy) + kaocg_ui::NonClientHeight(Style()));

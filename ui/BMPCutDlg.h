@@ -10,8 +10,8 @@
 #include <QRect>
 #include <QTimer>
 
-#include "app/GameDlg.h"
 #include "import/BMPCutModel.h"
+#include "ui/GameDlg.h"
 
 class CDIB;
 class QScrollBar;

@@ -22,8 +22,10 @@
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/BMPCutDlg.h"
-#include "ui/FaceBitmap.h"
 #include "ui/DialogControls.h"
+#include "ui/DialogTemplate.h"
+#include "ui/FaceBitmap.h"
+#include "ui/PictureFileDialog.h"
 
 namespace {
 
@@ -100,14 +102,15 @@ QString DroppedFile(const QMimeData* data) {
 
 }  // namespace
 
-CBMPReadDlg::CBMPReadDlg(kaocg_ui::PictureImportServices services, QString lastFolder, QWidget* parent)
-    : CGameDlg(parent, kaocg_ui::kStyleCaption), m_services(std::move(services)), m_lastFolder(std::move(lastFolder)) {
-  if (!m_services.chooseFile) m_services.chooseFile = kaocg_ui::AskPictureFile;
-  if (!m_services.showMessage) m_services.showMessage = kaocg_ui::ShowReaderMessage;
+CBMPReadDlg::CBMPReadDlg(const kaocg_ui::ViewServices& services, QString lastFolder, QWidget* parent)
+    : CGameDlg(parent, kaocg_ui::kStyleCaption),
+      m_messages(services.messages),
+      m_files(services.pictureFiles),
+      m_lastFolder(std::move(lastFolder)) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_BMP_READ);
   setWindowTitle(QString::fromUtf8(t->caption));
   setFont(kaocg_ui::TemplateFont(*t));
-  AddControls(kaocg_ui::CreateDialogControls(this, *t));
+  AddControls(kaocg_ui::CreateTemplateControls(this, *t));
   SetLayoutSize(kWindowWidth, kWindowHeight);
   setAcceptDrops(true);
 
@@ -163,7 +166,8 @@ void CBMPReadDlg::keyPressEvent(QKeyEvent* e) {
 
 bool CBMPReadDlg::LoadPictureFor(int size) {
   if (!ValidSize(size) || m_busy) return false;
-  const QString path = m_services.chooseFile(this, m_lastFolder);
+  const QString path =
+      m_files ? m_files->AskPictureFile(this, m_lastFolder) : kaocg_ui::AskPictureFile(this, m_lastFolder);
   if (path.isEmpty()) return false;
   return LoadPictureFile(size, path);
 }
@@ -222,7 +226,9 @@ void CBMPReadDlg::UpdateOkButton() {
   GetDlgItem(res::IDOK)->setEnabled(std::all_of(m_loaded.begin(), m_loaded.end(), [](bool b) { return b; }));
 }
 
-void CBMPReadDlg::ShowMessage(const QString& text) { m_services.showMessage(this, text); }
+void CBMPReadDlg::ShowMessage(const QString& text) {
+  if (m_messages) m_messages->ShowPlain(text);
+}
 
 int CBMPReadDlg::SizeAt(const QPoint& p) const {
   for (const SizeControls& c : kSizeControls) {

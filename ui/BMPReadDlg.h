@@ -10,9 +10,9 @@
 
 #include <array>
 
-#include "app/GameDlg.h"
 #include "import/DIB.h"
-#include "ui/ImportServices.h"
+#include "ui/GameDlg.h"
+#include "ui/ViewServices.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -22,10 +22,11 @@ class CBMPReadDlg : public CGameDlg {
   Q_OBJECT
 
  public:
-  // lastFolder: where the first file dialog opens; the caller keeps
-  // LastFolder() for the next import.
-  explicit CBMPReadDlg(kaocg_ui::PictureImportServices services = {}, QString lastFolder = {},
-                       QWidget* parent = nullptr);
+  // Takes the message boxes (the readers' messages) and the picture file
+  // dialog of services (the toolkit's when none is given). lastFolder:
+  // where the first file dialog opens; the caller keeps LastFolder() for
+  // the next import.
+  explicit CBMPReadDlg(const kaocg_ui::ViewServices& services, QString lastFolder = {}, QWidget* parent = nullptr);
   ~CBMPReadDlg() override;
 
   // The cut face of a size (kaocg_func::kFaceSmall, kFaceMedium,
@@ -69,7 +70,8 @@ class CBMPReadDlg : public CGameDlg {
   void UpdateOkButton();
   void ShowMessage(const QString& text);
 
-  kaocg_ui::PictureImportServices m_services;
+  kaocg_ui::IMessageBoxes* m_messages;
+  kaocg_ui::IPictureFileDialog* m_files;
   QString m_lastFolder;
   // By face size (0 small, 1 medium, 2 large).
   std::array<bool, 3> m_loaded{};

@@ -9,10 +9,13 @@
 #include <QSignalBlocker>
 
 #include "facedata/Bushou.h"
+#include "facedata/FaceStore.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/DialogControls.h"
+#include "ui/DialogTemplate.h"
 #include "ui/ThumbnailList.h"
 
 namespace kaocg_ui {
@@ -21,14 +24,14 @@ namespace kaocg_ui {
 // thumbnail index; the pictures are borrowed when drawn.
 class CFaceListModel : public QAbstractListModel {
  public:
-  CFaceListModel(bool expansion, const IThumbnailSource* thumbnails, QObject* parent)
+  CFaceListModel(bool expansion, const CThumbnailList* thumbnails, QObject* parent)
       : QAbstractListModel(parent), m_expansion(expansion), m_thumbnails(thumbnails) {}
 
   void SetItems(std::vector<kaocg::FaceListItem> items) {
     beginResetModel();
     m_items = std::move(items);
     const int edition = m_expansion ? kaocg::kEditionExpansion : kaocg::kEditionBase;
-    auto small = [edition](int face) { return FaceToImageNumber(face, kaocg::kFaceSizeSmall, edition); };
+    auto small = [edition](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall, edition); };
     m_images.clear();
     for (const kaocg::FaceListItem& item : m_items)
       m_images.push_back(ThumbnailIndexOfFace(item.face, m_expansion, small));
@@ -51,7 +54,7 @@ class CFaceListModel : public QAbstractListModel {
       case Qt::DecorationRole: {
         // A face without a picture has a negative index and shows none.
         if (m_images[row] < 0 || !m_thumbnails) return QVariant();
-        const QPixmap p = m_thumbnails->Thumbnail(m_images[row]);
+        const QPixmap p = m_thumbnails->GetImage(m_images[row]);
         return p.isNull() ? QVariant() : QVariant(p);
       }
       case Qt::TextAlignmentRole:
@@ -63,7 +66,7 @@ class CFaceListModel : public QAbstractListModel {
 
  private:
   bool m_expansion;
-  const IThumbnailSource* m_thumbnails;
+  const CThumbnailList* m_thumbnails;
   std::vector<kaocg::FaceListItem> m_items;
   std::vector<int> m_images;
 };
@@ -72,7 +75,9 @@ class CFaceListModel : public QAbstractListModel {
 
 namespace {
 
-using kaocg_ui::GuideMessage;
+// The guides of the settings store ("GUIDE_MSG_0", "GUIDE_MSG_1").
+constexpr int kGuideChooseSlot = 0;  // message 407, before the slot is chosen
+constexpr int kGuideRegistered = 1;  // message 414, after it is confirmed
 
 // The register mode's title; the template's is the change mode's.
 constexpr char kRegisterTitle[] = "顔ＣＧ登録";
@@ -82,15 +87,18 @@ constexpr QSize kFaceGrid(102, 100);
 
 }  // namespace
 
-CKaoSelectDlg::CKaoSelectDlg(int mode, const KaoSelectDlgServices& services, QWidget* parent)
-    : QDialog(parent), m_mode(mode), m_services(services) {
+CKaoSelectDlg::CKaoSelectDlg(int mode, const kaocg_ui::ViewServices& services, QWidget* parent)
+    : QDialog(parent),
+      m_mode(mode),
+      m_services(services),
+      m_expansion(Roster() && kaocg::IsExpansion(Roster()->GetEdition())) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_KAO_SELECT);
   setWindowTitle(QString::fromUtf8(t->caption));
   // A modal frame with caption and system menu: a close box, no resizing.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint);
   setFont(kaocg_ui::TemplateFont(*t));
-  m_controls = kaocg_ui::CreateDialogControls(this, *t);
+  m_controls = kaocg_ui::CreateTemplateControls(this, *t);
   setFixedSize(kaocg_ui::DialogClientSize(*t));
 
   m_combo = qobject_cast<QComboBox*>(GetDlgItem(res::IDC_FACE_CATEGORY));
@@ -98,7 +106,7 @@ CKaoSelectDlg::CKaoSelectDlg(int mode, const KaoSelectDlgServices& services, QWi
   m_ok = qobject_cast<QPushButton*>(GetDlgItem(res::IDOK));
   auto* cancel = qobject_cast<QPushButton*>(GetDlgItem(res::IDCANCEL));
 
-  m_model = new kaocg_ui::CFaceListModel(m_services.expansion, m_services.thumbnails, this);
+  m_model = new kaocg_ui::CFaceListModel(m_expansion, m_services.thumbnails, this);
   m_list->setModel(m_model);
   m_list->setIconSize(QSize(kaocg_ui::kThumbnailSize, kaocg_ui::kThumbnailSize));
   m_list->setGridSize(kFaceGrid);
@@ -125,11 +133,11 @@ void CKaoSelectDlg::OnInitDialog() {
     // Opening on a category is not a category change of the user's.
     const QSignalBlocker block(m_combo);
     m_combo->clear();
-    for (int id : kaocg::OfferedCategories(m_mode, m_services.expansion))
+    for (int id : kaocg::OfferedCategories(m_mode, m_expansion))
       m_combo->addItem(QString::fromUtf8(kaocg::FindFaceCategory(id)->label), id);
     int position = 0;
-    if (m_mode == kaocg::kFaceSelectChange && m_services.lastCategoryPosition)
-      position = *m_services.lastCategoryPosition;
+    if (m_mode == kaocg::kFaceSelectChange && m_services.document)
+      position = m_services.document->LastCategoryPosition();
     // A remembered position this combo does not have opens the first one.
     if (position < 0 || position >= m_combo->count()) position = 0;
     m_combo->setCurrentIndex(position);
@@ -137,8 +145,8 @@ void CKaoSelectDlg::OnInitDialog() {
   FillFaceList();
   m_ok->setEnabled(false);
   if (m_mode == kaocg::kFaceSelectRegister) {
-    // Shown before the dialog itself, over its owner.
-    ShowGuide(GuideMessage::kChooseSlot, res::IDS_GUIDE_REGISTER, parentWidget());
+    // Shown before the dialog itself.
+    ShowGuide(kGuideChooseSlot, res::IDS_GUIDE_REGISTER);
     setWindowTitle(QString::fromUtf8(kRegisterTitle));
   }
 }
@@ -157,15 +165,16 @@ int CKaoSelectDlg::SelectedPosition() const {
 
 void CKaoSelectDlg::FillFaceList() {
   const kaocg::FaceCategory* c = CurrentCategory();
-  if (!c || !m_services.roster) {
+  const bushou_manager* roster = Roster();
+  if (!c || !roster) {
     m_model->SetItems({});
     return;
   }
-  m_model->SetItems(kaocg::BuildFaceList(*c, *m_services.roster, m_services.expansion));
+  m_model->SetItems(kaocg::BuildFaceList(*c, *roster, m_expansion));
 }
 
 void CKaoSelectDlg::OnCategoryChange() {
-  if (m_services.lastCategoryPosition) *m_services.lastCategoryPosition = m_combo->currentIndex();
+  if (m_services.document) m_services.document->SetLastCategoryPosition(m_combo->currentIndex());
   FillFaceList();
   UpdateOkButton();
 }
@@ -173,9 +182,9 @@ void CKaoSelectDlg::OnCategoryChange() {
 bool CKaoSelectDlg::CanConfirm() const {
   const kaocg::FaceCategory* c = CurrentCategory();
   if (!c) return false;
-  kaocg_ui::IUserFaceSlots* userFaces = m_services.userFaces;
+  kaocg_func::IFaceStore* faces = m_services.faces;
   return kaocg::CanConfirmFace(m_mode, *c, m_model->rowCount(), SelectedPosition(),
-                               [userFaces](int slot) { return userFaces && userFaces->HasFaceImage(slot); });
+                               [faces](int slot) { return faces && kaocg::HasFaceImage(*faces, slot); });
 }
 
 void CKaoSelectDlg::UpdateOkButton() { m_ok->setEnabled(CanConfirm()); }
@@ -185,33 +194,30 @@ void CKaoSelectDlg::OnOK() {
   if (!c || m_model->rowCount() == 0) return;
   // Enter confirms only what the button would.
   if (!CanConfirm()) return;
-  const int face = kaocg::FaceAtPosition(*c, SelectedPosition(), m_services.expansion);
+  const int face = kaocg::FaceAtPosition(*c, SelectedPosition(), m_expansion);
   if (face < 0) return;
   m_selectedFace = face;
   if (m_mode == kaocg::kFaceSelectRegister)
-    ShowGuide(GuideMessage::kRegistered, res::IDS_GUIDE_REGISTERED, this);
+    ShowGuide(kGuideRegistered, res::IDS_GUIDE_REGISTERED);
   accept();
 }
 
-void CKaoSelectDlg::ShowGuide(GuideMessage guide, int stringId, QWidget* owner) {
-  kaocg_ui::IGuideSettings* settings = m_services.settings;
+void CKaoSelectDlg::ShowGuide(int guide, int stringId) {
+  kaocg_ui::IViewDocument* document = m_services.document;
   // An unreadable setting reads as 0: the guide is shown.
-  if (settings && settings->ReadGuideSetting(guide) != 0) return;
-  if (!m_services.prompt) return;
-  const kaocg_ui::PromptAnswer answer =
-      m_services.prompt->ShowMessage(owner, 0, kaocg_ui::LoadQString(stringId), true);
+  if (document && document->ReadGuideSetting(guide) != 0) return;
+  if (!m_services.messages) return;
+  int dontShowAgain = 0;
+  m_services.messages->Ask(0, kaocg_ui::LoadQString(stringId), &dontShowAgain);
   // A failed write only means the guide shows again next time.
-  if (settings) settings->WriteGuideSetting(guide, answer.dontShowAgain ? 1u : 0u);
+  if (document) document->WriteGuideSetting(guide, dontShowAgain ? 1u : 0u);
 }
 
 void CKaoSelectDlg::keyPressEvent(QKeyEvent* e) {
+  // As in a Windows dialog: Enter presses the focused button, else OK.
+  if (kaocg_ui::PressFocusedButton(this, e)) return;
   const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
   if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    // As in a Windows dialog: Enter presses the focused button, else OK.
-    if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) {
-      b->click();
-      return;
-    }
     OnOK();
     return;
   }

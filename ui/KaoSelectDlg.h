@@ -11,36 +11,27 @@
 #include <vector>
 
 #include "facedata/FaceCategories.h"
-#include "ui/DialogServices.h"
+#include "ui/ViewServices.h"
 
 class QComboBox;
 class QListView;
 class QPushButton;
-class bushou_manager;
 
 namespace kaocg_ui {
 class CFaceListModel;
 }  // namespace kaocg_ui
 
-// What the dialog works with; nothing of it is owned.
-struct KaoSelectDlgServices {
-  bool expansion = false;                                // the installed edition is the expansion
-  const bushou_manager* roster = nullptr;                // whose faces are listed
-  const kaocg_ui::IThumbnailSource* thumbnails = nullptr;
-  kaocg_ui::IUserFaceSlots* userFaces = nullptr;         // change mode: which user slots hold a picture
-  kaocg_ui::IGuideSettings* settings = nullptr;          // register mode: the guides' do-not-show-again
-  kaocg_ui::IMessagePrompt* prompt = nullptr;            // register mode: shows the guides
-  // The document's last category position: change mode opens on it, every
-  // category change in either mode stores it. May be null.
-  int* lastCategoryPosition = nullptr;
-};
-
 class CKaoSelectDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // mode: kaocg::kFaceSelectChange or kaocg::kFaceSelectRegister.
-  CKaoSelectDlg(int mode, const KaoSelectDlgServices& services, QWidget* parent = nullptr);
+  // mode: kaocg::kFaceSelectChange or kaocg::kFaceSelectRegister. Of
+  // services it takes the document (the roster whose faces are listed, its
+  // edition, the last category position that change mode opens on and
+  // every category change stores, the guides' do-not-show-again values),
+  // the stored faces (which user slots hold a picture), the thumbnails and
+  // the message boxes (the register mode's guides); nothing is owned.
+  CKaoSelectDlg(int mode, const kaocg_ui::ViewServices& services, QWidget* parent = nullptr);
   ~CKaoSelectDlg() override;
 
   // Fills the dialog, shows the register mode's first guide, then runs the
@@ -67,6 +58,7 @@ class CKaoSelectDlg : public QDialog {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  bushou_manager* Roster() const { return m_services.document ? m_services.document->Roster() : nullptr; }
   void OnInitDialog();
   void OnCategoryChange();
   void FillFaceList();
@@ -75,10 +67,11 @@ class CKaoSelectDlg : public QDialog {
   const kaocg::FaceCategory* CurrentCategory() const;
   int SelectedPosition() const;
   bool CanConfirm() const;
-  void ShowGuide(kaocg_ui::GuideMessage guide, int stringId, QWidget* owner);
+  void ShowGuide(int guide, int stringId);
 
   int m_mode;
-  KaoSelectDlgServices m_services;
+  kaocg_ui::ViewServices m_services;
+  bool m_expansion;
   int m_selectedFace = -1;
   QHash<int, QWidget*> m_controls;
   QComboBox* m_combo = nullptr;

@@ -11,16 +11,17 @@
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/DialogControls.h"
+#include "ui/DialogTemplate.h"
 
-CRetrieveDlg::CRetrieveDlg(kaocg_ui::IOfficerSearchTarget* target, kaocg_ui::IMessagePrompt* prompt,
+CRetrieveDlg::CRetrieveDlg(const kaocg_ui::ViewServices& services, kaocg_ui::IOfficerSearchTarget* target,
                            QWidget* parent)
-    : QDialog(parent), m_target(target), m_prompt(prompt), m_direction(kaocg::kSearchDown) {
+    : QDialog(parent), m_target(target), m_messages(services.messages), m_direction(kaocg::kSearchDown) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_RETRIEVE);
   setWindowTitle(QString::fromUtf8(t->caption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   // Its own font: the list font of its parent view is not the dialog's.
   setFont(kaocg_ui::TemplateFont(*t));
-  m_controls = kaocg_ui::CreateDialogControls(this, *t);
+  m_controls = kaocg_ui::CreateTemplateControls(this, *t);
   setFixedSize(kaocg_ui::DialogClientSize(*t));
   setModal(false);
 
@@ -64,17 +65,14 @@ void CRetrieveDlg::FindNext() {
     return;
   }
   // The selection stays where it was.
-  if (m_prompt) m_prompt->ShowMessage(this, 0, kaocg_ui::LoadQString(res::IDS_OFFICER_NOT_FOUND), false);
+  if (m_messages) m_messages->Ask(0, kaocg_ui::LoadQString(res::IDS_OFFICER_NOT_FOUND));
 }
 
 void CRetrieveDlg::keyPressEvent(QKeyEvent* e) {
+  // Enter presses the focused button; anywhere else it is 次を検索.
+  if (kaocg_ui::PressFocusedButton(this, e)) return;
   const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
   if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-    // Enter presses the focused button; anywhere else it is 次を検索.
-    if (auto* b = qobject_cast<QPushButton*>(focusWidget()); b && b->isEnabled()) {
-      b->click();
-      return;
-    }
     FindNext();
     return;
   }

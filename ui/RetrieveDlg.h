@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <QHash>
 
-#include "ui/DialogServices.h"
+#include "ui/ViewServices.h"
 
 class QLineEdit;
 class QPushButton;
@@ -17,9 +17,10 @@ class CRetrieveDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // target: the list searched; prompt: shows the not-found notice. Neither
-  // is owned. The dialog starts hidden, searching downward.
-  CRetrieveDlg(kaocg_ui::IOfficerSearchTarget* target, kaocg_ui::IMessagePrompt* prompt,
+  // target: the list searched; the message boxes of services show the
+  // not-found notice. Nothing is owned. The dialog starts hidden, searching
+  // downward.
+  CRetrieveDlg(const kaocg_ui::ViewServices& services, kaocg_ui::IOfficerSearchTarget* target,
                QWidget* parent = nullptr);
   ~CRetrieveDlg() override;
 
@@ -44,7 +45,7 @@ class CRetrieveDlg : public QDialog {
   void UpdateData();
 
   kaocg_ui::IOfficerSearchTarget* m_target;
-  kaocg_ui::IMessagePrompt* m_prompt;
+  kaocg_ui::IMessageBoxes* m_messages;
   int m_direction;
   QHash<int, QWidget*> m_controls;
   QLineEdit* m_text = nullptr;

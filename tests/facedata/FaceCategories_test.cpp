@@ -10,6 +10,7 @@
 
 #include "FaceDataFixture.h"
 #include "facedata/Bushou.h"
+#include "facedata/FaceStore.h"
 #include "facedata/KaoCGImageArchive.h"
 #include "import/DIB.h"
 #include "support/SparseArchives.h"
@@ -148,7 +149,7 @@ class FaceListTest : public kaocg_test::FaceDataTest {
   // Every officer on one user face, so that a test decides who uses what.
   void Start(int edition) {
     UseEdition(edition);
-    roster.Init();
+    roster.Init(edition);
     for (int i = 0; i < roster.GetCount(); ++i) roster.GetOfficer(i)->SetFace(2699);
   }
   bushou* BySlot(int slot) {
@@ -243,23 +244,25 @@ class UserSlotTest : public kaocg_test::FaceDataTest {
       ASSERT_TRUE(dib->Create(side, side, nullptr, 24));
       std::memset(dib->GetBits(), value, dib->GetBitsSize());
     }
-    ASSERT_TRUE(kaocg_func::RegisterImportedFace(face, &large, &medium, &small, user(), data).All());
+    ASSERT_TRUE(kaocg_func::RegisterImportedFace(Installation(), face, &large, &medium, &small).All());
   }
+  kaocg::Installation Installation() const { return {edition(), data, user()}; }
   std::string data;
 };
 
 TEST_F(UserSlotTest, ARegisteredSlotHasAPictureAnEmptyOrUnreadableOneHasNot) {
+  kaocg_func::CArchiveFaceStore store(Installation());
   // Without archives nothing reads.
-  EXPECT_FALSE(kaocg::HasFaceImage(0, user(), data));
+  EXPECT_FALSE(kaocg::HasFaceImage(store, 0));
   kaocg_test::MakeEditableArchives(user());
   Register(1705, 0x80);
   // A black picture is still a picture: the written face is opaque.
   Register(2699, 0);
-  EXPECT_TRUE(kaocg::HasFaceImage(5, user(), data));
-  EXPECT_TRUE(kaocg::HasFaceImage(999, user(), data));
-  EXPECT_FALSE(kaocg::HasFaceImage(4, user(), data));
-  EXPECT_FALSE(kaocg::HasFaceImage(6, user(), data));
-  for (int outside : {-1, 1000, 1099}) EXPECT_FALSE(kaocg::HasFaceImage(outside, user(), data)) << outside;
+  EXPECT_TRUE(kaocg::HasFaceImage(store, 5));
+  EXPECT_TRUE(kaocg::HasFaceImage(store, 999));
+  EXPECT_FALSE(kaocg::HasFaceImage(store, 4));
+  EXPECT_FALSE(kaocg::HasFaceImage(store, 6));
+  for (int outside : {-1, 1000, 1099}) EXPECT_FALSE(kaocg::HasFaceImage(store, outside)) << outside;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "ImportDialogDriver.h"
-#include "app/DialogTemplate.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "import/BMPCutModel.h"
 #include "import/DIB.h"
@@ -21,6 +20,8 @@
 #include "support/TempDir.h"
 #include "ui/BMPCutDlg.h"
 #include "ui/BMPReadDlg.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ViewServices.h"
 
 namespace {
 
@@ -75,17 +76,32 @@ std::string BmpHeaders(std::int32_t width, std::int32_t height, std::uint16_t bi
   return b;
 }
 
+// The file dialog and the message boxes of the import, handed to the test.
+class ImportHooks final : public kaocg_ui::IPictureFileDialog, public kaocg_ui::IMessageBoxes {
+ public:
+  QString AskPictureFile(QWidget*, const QString& folder) override { return chooseFile(folder); }
+  void ShowPlain(const QString& text) override { showMessage(text); }
+  int Ask(int, const QString& text, int* = nullptr) override {
+    ADD_FAILURE() << "the import asks no question: " << text.toStdString();
+    return 0;
+  }
+  std::function<QString(const QString& folder)> chooseFile;
+  std::function<void(const QString& text)> showMessage;
+};
+
 class ReadDlg : public ::testing::Test {
  protected:
   void SetUp() override {
-    services.chooseFile = [this](QWidget*, const QString& folder) {
+    hooks.chooseFile = [this](const QString& folder) {
       asked << folder;
       if (answers.empty()) return QString();
       const QString a = answers.front();
       answers.pop_front();
       return a;
     };
-    services.showMessage = [this](QWidget*, const QString& text) { messages << text; };
+    hooks.showMessage = [this](const QString& text) { messages << text; };
+    services.pictureFiles = &hooks;
+    services.messages = &hooks;
     folder = QString::fromStdString(dir.path().string());
     jpeg = Path("写真.jpg");
     QImage photo(400, 300, QImage::Format_RGB32);
@@ -111,7 +127,8 @@ class ReadDlg : public ::testing::Test {
   kaocg_test::TempDir dir;
   QString folder, jpeg, bmp;
   CDIB gradient;
-  kaocg_ui::PictureImportServices services;
+  ImportHooks hooks;
+  kaocg_ui::ViewServices services;
   std::deque<QString> answers;
   QStringList asked, messages;
 };

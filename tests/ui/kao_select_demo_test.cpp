@@ -15,12 +15,12 @@
 #include <memory>
 #include <string>
 
-#include "FakeDialogServices.h"
-#include "app/PlainMessage.h"
 #include "facedata/Bushou.h"
+#include "facedata/FaceStore.h"
 #include "facedata/Installation.h"
 #include "facedata/KaoCGImageArchive.h"
 #include "import/DIB.h"
+#include "support/FakeDialogServices.h"
 #include "support/SparseArchives.h"
 #include "support/TempDir.h"
 #include "ui/KaoSelectDlg.h"
@@ -41,8 +41,8 @@ class KaoSelectOnDemo : public ::testing::TestWithParam<int> {
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     data = dir.folder() + "game/grp/";
     user = dir.folder() + "user/";
-    kaocg::SetCurrentInstallation({edition, data, user});
-    userSlots = std::make_unique<kaocg_ui::CArchiveUserFaceSlots>(user, data);
+    const kaocg::Installation installation{edition, data, user};
+    faces = std::make_unique<kaocg_func::CArchiveFaceStore>(installation);
     kaocg_test::MakeEditableArchives(user);
     CDIB large, medium, small;
     for (auto [dib, side] : {std::pair{&large, 256}, std::pair{&medium, 128}, std::pair{&small, 64}}) {
@@ -50,31 +50,31 @@ class KaoSelectOnDemo : public ::testing::TestWithParam<int> {
       for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) std::memcpy(dib->GetPixelAddress(x, y), kRegistered, 3);
     }
-    ASSERT_TRUE(kaocg_func::RegisterImportedFace(1702, &large, &medium, &small, user, data).All());
+    ASSERT_TRUE(kaocg_func::RegisterImportedFace(installation, 1702, &large, &medium, &small).All());
     // The pictures the demo leaves out are read failures: recorded, not shown.
-    kaocg_ui::SetPlainMessageHandler([this](const QString& t) { messages << t; });
-    BuildThumbnails(list, edition == 1, {});
-    roster.Init();
-  }
-  void TearDown() override {
-    kaocg_ui::SetPlainMessageHandler({});
-    kaocg::SetCurrentInstallation({});
+    BuildThumbnails(list, *faces, prompt, edition == 1, {});
+    roster.Init(edition);
+    settings.roster = &roster;
   }
 
-  KaoSelectDlgServices Services() {
-    return {GetParam() == 1, &roster, &thumbnails, userSlots.get(), &settings, &prompt, &lastCategoryPosition};
+  kaocg_ui::ViewServices Services() {
+    kaocg_ui::ViewServices s;
+    s.document = &settings;
+    s.faces = faces.get();
+    s.thumbnails = &list;
+    s.messages = &prompt;
+    return s;
   }
 
   kaocg_test::TempDir dir;
   std::string data, user;
-  QStringList messages;
   kaocg_ui::CThumbnailList list;
-  kaocg_ui::CThumbnailListSource thumbnails{list};
-  std::unique_ptr<kaocg_ui::CArchiveUserFaceSlots> userSlots;
-  kaocg_test::FakeGuideSettings settings;
+  std::unique_ptr<kaocg_func::CArchiveFaceStore> faces;
+  // The document: the roster, the guide settings and the last category
+  // position.
+  kaocg_test::FakeDocument settings;
   kaocg_test::FakePrompt prompt;
   bushou_manager roster;
-  int lastCategoryPosition = 0;
 };
 
 QImage PictureOf(CKaoSelectDlg& d, int row) {

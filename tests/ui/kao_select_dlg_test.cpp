@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "FakeDialogServices.h"
-#include "app/MessageDlg.h"
 #include "facedata/Bushou.h"
 #include "facedata/FaceCategories.h"
 #include "facedata/Installation.h"
+#include "support/FakeDialogServices.h"
 #include "ui/KaoSelectDlg.h"
-#include "ui/MessagePrompt.h"
 #include "ui/ThumbnailList.h"
 
 namespace {
@@ -26,7 +24,12 @@ namespace {
 using kaocg::kFaceSelectChange;
 using kaocg::kFaceSelectRegister;
 using kaocg_test::ThumbnailColour;
-using kaocg_ui::GuideMessage;
+
+// The guides by their settings' numbers ("GUIDE_MSG_0", "GUIDE_MSG_1").
+namespace GuideMessage {
+constexpr int kChooseSlot = 0;
+constexpr int kRegistered = 1;
+}  // namespace GuideMessage
 
 const QString kGuide407 = QStringLiteral("取り込んだ画像を顔CGとして登録します。\n割り当てる場所を選んでください。");
 const QString kGuide414 = QStringLiteral(
@@ -41,16 +44,6 @@ int RunWith(CKaoSelectDlg& dlg, std::function<void(CKaoSelectDlg&)> act) {
     if (dlg.isVisible()) dlg.reject();
   });
   return dlg.DoModal();
-}
-
-// Runs act once w shows, looking every few milliseconds; for a dialog that
-// opens after another modal one has ended.
-void WhenShown(QWidget* w, std::function<void()> act) {
-  if (w->isVisible()) {
-    act();
-    return;
-  }
-  QTimer::singleShot(10, w, [w, act] { WhenShown(w, act); });
 }
 
 QStringList ComboTexts(QComboBox* combo) {
@@ -82,33 +75,30 @@ QString Name(const bushou* b) {
 class KaoSelectDlgTest : public ::testing::Test {
  protected:
   void SetUp() override { UseEdition(kaocg::kEditionExpansion); }
-  void TearDown() override { kaocg::SetCurrentInstallation({}); }
 
   void UseEdition(int edition) {
-    kaocg::SetCurrentInstallation({edition, "/nonexistent/", "/nonexistent/"});
-    roster.Init();
+    roster.Init(edition);
     for (int i = 0; i < roster.GetCount(); ++i) roster.GetOfficer(i)->SetFace(2699);
-    services.expansion = edition == kaocg::kEditionExpansion;
   }
 
-  KaoSelectDlgServices Services() {
-    KaoSelectDlgServices s = services;
-    s.roster = &roster;
+  kaocg_ui::ViewServices Services() {
+    settings.roster = &roster;
+    kaocg_ui::ViewServices s;
+    s.document = &settings;
+    s.faces = &userSlots;
     s.thumbnails = &thumbnails;
-    s.userFaces = &userSlots;
-    s.settings = &settings;
-    s.prompt = &prompt;
-    s.lastCategoryPosition = &lastCategoryPosition;
+    s.messages = &prompt;
     return s;
   }
 
   bushou_manager roster;
-  KaoSelectDlgServices services;
   kaocg_test::FakeThumbnails thumbnails;
   kaocg_test::FakeUserSlots userSlots;
-  kaocg_test::FakeGuideSettings settings;
+  // The document: the roster, the guide settings and the last category
+  // position.
+  kaocg_test::FakeDocument settings;
+  int& lastCategoryPosition = settings.lastCategoryPosition;
   kaocg_test::FakePrompt prompt;
-  int lastCategoryPosition = 0;
 };
 
 TEST_F(KaoSelectDlgTest, EachModeAndEditionOpensOnItsCategories) {
@@ -274,9 +264,8 @@ TEST_F(KaoSelectDlgTest, RegisterModeGuidesShowUntilTheBoxIsTicked) {
     EXPECT_EQ(s.buttonSet, 0);
     EXPECT_TRUE(s.showBox);
   }
-  // The first guide comes before the dialog shows, over its owner.
+  // The first guide comes before the dialog shows.
   EXPECT_EQ(dialogVisibleAtGuide, (std::vector<bool>{false, true}));
-  EXPECT_EQ(prompt.shown[0].owner, &owner);
   EXPECT_EQ(settings.values[GuideMessage::kChooseSlot], 1u);
   EXPECT_EQ(settings.values[GuideMessage::kRegistered], 1u);
 
@@ -309,34 +298,6 @@ TEST_F(KaoSelectDlgTest, AnUntickedOrUnstoredGuideShowsAgainAndCancelSkipsTheSec
     EXPECT_EQ(prompt.Texts(), QStringList{kGuide407}) << run;
   }
   EXPECT_EQ(settings.writes.size(), 2u);
-}
-
-TEST_F(KaoSelectDlgTest, TheGuideIsTheConfirmationDialogWithItsBox) {
-  kaocg_ui::CMessageDlgPrompt real;
-  KaoSelectDlgServices s = Services();
-  s.prompt = &real;
-  CKaoSelectDlg dlg(kFaceSelectRegister, s);
-  QString guideText;
-  bool boxShown = false;
-  // The guide runs modally inside DoModal, before the dialog itself.
-  QTimer::singleShot(0, [&] {
-    auto* message = qobject_cast<CMessageDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(message, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(message));
-    guideText = qobject_cast<QLabel*>(message->GetDlgItem(1042))->text();
-    QWidget* box = message->GetDlgItem(1041);
-    boxShown = box->isVisible();
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClick(message, Qt::Key_Return);
-    WhenShown(&dlg, [&] {
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-      QTest::keyClick(&dlg, Qt::Key_Escape);
-    });
-  });
-  EXPECT_EQ(dlg.DoModal(), QDialog::Rejected);
-  EXPECT_EQ(guideText, kGuide407);
-  EXPECT_TRUE(boxShown);
-  EXPECT_EQ(settings.values[GuideMessage::kChooseSlot], 1u);
 }
 
 TEST_F(KaoSelectDlgTest, ChangeModeNeverTouchesTheGuides) {
@@ -381,9 +342,8 @@ TEST_F(KaoSelectDlgTest, TheDialogBorrowsTheThumbnailList) {
   red.fill(Qt::red);
   list.Add(red);
   list.Add(red);
-  kaocg_ui::CThumbnailListSource source(list);
-  KaoSelectDlgServices s = Services();
-  s.thumbnails = &source;
+  kaocg_ui::ViewServices s = Services();
+  s.thumbnails = &list;
   lastCategoryPosition = 11;
   {
     CKaoSelectDlg dlg(kFaceSelectChange, s);

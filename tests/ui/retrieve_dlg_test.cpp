@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeDialogServices.h"
+#include "support/FakeDialogServices.h"
 #include "ui/RetrieveDlg.h"
 
 namespace {
@@ -66,7 +66,14 @@ class RetrieveDlgTest : public ::testing::Test {
   QWidget owner;
   FakeList list;
   kaocg_test::FakePrompt prompt;
-  CRetrieveDlg dlg{&list, &prompt, &owner};
+  CRetrieveDlg dlg{Services(), &list, &owner};
+
+ private:
+  kaocg_ui::ViewServices Services() {
+    kaocg_ui::ViewServices s;
+    s.messages = &prompt;
+    return s;
+  }
 };
 
 TEST_F(RetrieveDlgTest, StartsHiddenWithTheTemplatesTextsSearchingDownward) {

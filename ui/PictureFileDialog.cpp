@@ -1,11 +1,8 @@
-#include "ui/ImportServices.h"
+#include "ui/PictureFileDialog.h"
 
 #include <QFileDialog>
-#include <QMessageBox>
 
 #include <iterator>
-
-#include "res/strings.h"
 
 namespace kaocg_ui {
 namespace {
@@ -32,12 +29,6 @@ QStringList PictureFileFilters() {
 
 QString AskPictureFile(QWidget* parent, const QString& folder) {
   return QFileDialog::getOpenFileName(parent, QString(), folder, PictureFileFilters().join(QStringLiteral(";;")));
-}
-
-void ShowReaderMessage(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(res::LoadString(res::IDS_APP_TITLE)), text,
-                  QMessageBox::Ok, parent);
-  box.exec();
 }
 
 }  // namespace kaocg_ui
