@@ -54,12 +54,6 @@ static_assert(FirstImageOf(kBaseRanges[1], kaocg_func::kFaceSmall, false) == 741
 static_assert(FirstImageOf(kExpansionRanges[7], kaocg_func::kFaceLarge, true) == 4722);
 static_assert(FirstImageOf(kBaseRanges[8], kaocg_func::kFaceMedium, false) == 1102);
 
-// In the expansion the faces 1198 to 1337 reuse the pictures 21 places
-// earlier.
-constexpr int kExpansionShiftFirst = 1198;
-constexpr int kExpansionShiftLast = 1337;
-constexpr int kExpansionShift = 21;
-
 // Slots that belong to no officer and receive these faces at every save.
 struct FixedExtras {
   int firstSlot;
@@ -71,16 +65,15 @@ constexpr FixedExtras kExpansionExtras = {1350, 11, 6095};
 
 constexpr char16_t kChangedMark[] = u"(変更)";
 
-// The face saved for an officer: the two fixed slots always carry theirs.
-int FixedFaceOr(int slot, int face) {
-  if (slot == kaocg::kFixedSlotFaceZero) return 0;
-  if (slot == kaocg::kFixedSlotFace6026) return kaocg::kFixedFace6026;
-  return face;
-}
-
 }  // namespace
 
 namespace kaocg {
+
+int FixedFaceOr(int slot, int face) {
+  if (slot == kFixedSlotFaceZero) return 0;
+  if (slot == kFixedSlotFace6026) return kFixedFace6026;
+  return face;
+}
 
 OfficerTableView OfficerTableOf(int edition) {
   if (IsExpansion(edition)) return {kExpansionOfficers, kExpansionOfficerCount};
@@ -96,7 +89,8 @@ int FaceToImageNumber(int face, int size, int edition) {
   for (const FaceRange& r : ranges) {
     if (face < r.start || face >= r.end) continue;
     int n = face;
-    if (expansion && n >= kExpansionShiftFirst && n <= kExpansionShiftLast) n -= kExpansionShift;
+    if (expansion && n >= kaocg::kExpansionShiftFirst && n <= kaocg::kExpansionShiftLast)
+      n -= kaocg::kExpansionShift;
     return FirstImageOf(r, size, expansion) + n - r.start;
   }
   return -1;
@@ -131,7 +125,7 @@ const char16_t* bushou::GetDisplayName() {
 }
 
 int bushou::GetSmallImageNumber() const {
-  return FaceToImageNumber(FixedFaceOr(GetSlot(), face_), kaocg_func::kFaceSmall, edition_);
+  return FaceToImageNumber(kaocg::FixedFaceOr(GetSlot(), face_), kaocg_func::kFaceSmall, edition_);
 }
 
 bushou_manager::~bushou_manager() = default;
@@ -184,7 +178,7 @@ void bushou_manager::BuildSaveTable(std::int32_t* table) const {
     if (!b->IsValid()) continue;
     const int slot = b->GetSlot();
     if (slot < 0 || slot >= kaocg_func::kIdTableSize) continue;
-    table[slot] = FixedFaceOr(slot, b->GetFace());
+    table[slot] = kaocg::FixedFaceOr(slot, b->GetFace());
   }
   const FixedExtras& extras = kaocg::IsExpansion(edition_) ? kExpansionExtras : kBaseExtras;
   for (int k = 0; k < extras.count; ++k) table[extras.firstSlot + k] = extras.firstFace + k;

@@ -18,6 +18,15 @@ inline constexpr int kFixedSlotFaceZero = 338;    // always shows face 0
 inline constexpr int kFixedSlotFace6026 = 2274;   // always shows face 6026 (expansion only)
 inline constexpr int kFixedFace6026 = 6026;
 inline constexpr int kDisplayNameLength = 12;  // UTF-16 units, terminator included
+// In the expansion the faces 1198 to 1337 reuse the pictures 21 places
+// earlier.
+inline constexpr int kExpansionShiftFirst = 1198;
+inline constexpr int kExpansionShiftLast = 1337;
+inline constexpr int kExpansionShift = 21;
+
+// The face an officer of that ID slot shows: the two fixed slots always
+// carry theirs, every other officer its face.
+int FixedFaceOr(int slot, int face);
 }  // namespace kaocg
 
 // The image number of a face in one size (0 small, 1 medium, 2 large) for an

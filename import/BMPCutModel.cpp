@@ -85,6 +85,37 @@ bool CBMPCutModel::Scroll(bool vertical, int code, int thumbPosition) {
   return true;
 }
 
+bool CBMPCutModel::AutoScroll(int x, int y) {
+  if (!dragging_) return false;
+  // Toward the pointer by one step, or not at all while it is near the area.
+  auto step = [](int v, int low, int high) {
+    if (v < low - kAutoScrollMargin) return -kAutoScrollStep;
+    if (v > high + kAutoScrollMargin) return kAutoScrollStep;
+    return 0;
+  };
+  const int dx = step(x, area_.left, area_.right);
+  const int dy = step(y, area_.top, area_.bottom);
+  const CutPoint before{horizontal_.position, vertical_.position};
+  if (dx) Scroll(false, kScrollThumbPosition, horizontal_.position + dx);
+  if (dy) Scroll(true, kScrollThumbPosition, vertical_.position + dy);
+  if (before == CutPoint{horizontal_.position, vertical_.position}) return false;
+  // Without this the selection would stay behind until the pointer moves
+  // again, and a moved selection only follows a pointer inside the area.
+  if (area_.right > area_.left && area_.bottom > area_.top)
+    MouseMove(std::clamp(x, area_.left, area_.right - 1), std::clamp(y, area_.top, area_.bottom - 1));
+  return true;
+}
+
+bool CBMPCutModel::Wheel(bool vertical, int angleDelta) {
+  CutScrollBar& bar = vertical ? vertical_ : horizontal_;
+  const std::int64_t page = (vertical ? area_.bottom - area_.top : area_.right - area_.left) / 4;
+  const std::int64_t target = bar.position - std::int64_t{angleDelta} * page / kWheelNotch;
+  const int before = bar.position;
+  Scroll(vertical, kScrollThumbPosition,
+         static_cast<int>(std::clamp<std::int64_t>(target, 0, std::max(bar.limit, 0))));
+  return bar.position != before;
+}
+
 CutPoint CBMPCutModel::ClientToPicture(int x, int y) const {
   return {horizontal_.position + x - area_.left, vertical_.position + y - area_.top};
 }

@@ -52,6 +52,13 @@ class CBMPCutModel {
   static constexpr int kHandleSize = 10;
   static constexpr int kMinTrackWidth = 360;
   static constexpr int kMinTrackHeight = 300;
+  // Dragging with the pointer more than this many pixels past an edge of
+  // the picture area scrolls that way by kAutoScrollStep at each tick of the
+  // dialog's timer.
+  static constexpr int kAutoScrollMargin = 5;
+  static constexpr int kAutoScrollStep = 20;
+  // Eighths of a degree in one notch of a mouse wheel.
+  static constexpr int kWheelNotch = 120;
 
   // target is the face rectangle the import dialog passes: (0, 0, face
   // width, face height); the selection starts there, at scale 1:1.
@@ -67,6 +74,17 @@ class CBMPCutModel {
   // One scroll bar message; true when the dialog must repaint (every code
   // but the end of scrolling).
   bool Scroll(bool vertical, int code, int thumbPosition = 0);
+
+  // One tick of the drag timer with the pointer at a client point: while
+  // something is dragged and the pointer lies past an edge of the area by
+  // more than kAutoScrollMargin, that bar moves kAutoScrollStep toward it
+  // and the dragged selection or handle follows to the area's edge under
+  // the pointer. True when a bar moved.
+  bool AutoScroll(int x, int y);
+  // The mouse wheel: a notch (kWheelNotch) moves the bar by a page, a
+  // quarter of the area; a positive delta (wheel turned away from the user)
+  // scrolls toward the top or left. True when the bar moved.
+  bool Wheel(bool vertical, int angleDelta);
 
   CutPoint ClientToPicture(int x, int y) const;
   bool InArea(int x, int y) const;

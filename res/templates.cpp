@@ -1,6 +1,7 @@
 #include "res/templates.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <iterator>
 
 namespace res {
@@ -13,9 +14,52 @@ constexpr DlgControl kAboutControls[] = {
     {IDOK, ControlKind::DefPushButton, "OK", {202, 7, 50, 16}},
 };
 
+constexpr DlgControl kBmpCutControls[] = {
+    {IDC_CUT_VSCROLL, ControlKind::VScrollBar, "", {312, 0, 12, 312}},
+    {IDC_CUT_HSCROLL, ControlKind::HScrollBar, "", {0, 312, 312, 12}},
+    {IDOK, ControlKind::DefPushButton, "決定", {335, 6, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {335, 27, 50, 14}},
+};
+
+// Each face's black rectangle comes after its picture, so it covers the
+// picture's place until the picture exists.
+constexpr DlgControl kBmpReadControls[] = {
+    {IDC_READ_GROUP, ControlKind::GroupBox, "", {7, 7, 382, 197}},
+    {IDC_READ_LARGE_CAPTION, ControlKind::CenteredText, "大サイズ", {77, 20, 28, 8}},
+    {IDC_READ_LARGE_FACE, ControlKind::Bitmap, "", {28, 39, 15, 13}},
+    {IDC_READ_LARGE_BLANK, ControlKind::BlackRect, "", {28, 38, 144, 144}},
+    {IDC_READ_LARGE, ControlKind::PushButton, "読込", {63, 189, 43, 14}},
+    {IDC_READ_MEDIUM_CAPTION, ControlKind::CenteredText, "中サイズ", {215, 87, 28, 8}},
+    {IDC_READ_MEDIUM_FACE, ControlKind::Bitmap, "", {199, 105, 15, 13}},
+    {IDC_READ_MEDIUM_BLANK, ControlKind::BlackRect, "", {199, 105, 65, 76}},
+    {IDC_READ_MEDIUM, ControlKind::PushButton, "読込", {209, 186, 43, 14}},
+    {IDC_READ_SMALL_CAPTION, ControlKind::CenteredText, "小サイズ", {317, 119, 28, 8}},
+    {IDC_READ_SMALL_FACE, ControlKind::Bitmap, "", {313, 136, 15, 13}},
+    {IDC_READ_SMALL_BLANK, ControlKind::BlackRect, "", {313, 136, 37, 47}},
+    {IDC_READ_SMALL, ControlKind::PushButton, "読込", {313, 186, 43, 14}},
+    {IDOK, ControlKind::DefPushButton, "確定", {277, 208, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {339, 208, 50, 14}},
+};
+
+constexpr DlgControl kRetrieveControls[] = {
+    {IDC_FIND_TEXT, ControlKind::Edit, "", {7, 7, 77, 12}},
+    {IDC_FIND_UP, ControlKind::RadioButton, "上方向", {7, 29, 40, 10}},
+    {IDC_FIND_DOWN, ControlKind::RadioButton, "下方向", {45, 29, 40, 10}},
+    {IDC_FIND_NEXT, ControlKind::PushButton, "次を検索(&\r&F)", {94, 7, 50, 14}},
+    {IDC_FIND_CANCEL, ControlKind::PushButton, "キャンセル", {94, 25, 50, 14}},
+};
+
 constexpr DlgControl kProgressControls[] = {
     {IDC_PROGRESS_TEXT, ControlKind::CenteredText, "しばらくお待ちください", {7, 7, 336, 26}},
     {IDC_PROGRESS_BAR, ControlKind::ProgressBar, "", {7, 37, 336, 14}},
+};
+
+constexpr DlgControl kKaoSelectControls[] = {
+    {IDC_FACE_CATEGORY_LABEL, ControlKind::Text, "顔ＣＧ種類", {157, 11, 37, 8}},
+    {IDC_FACE_CATEGORY, ControlKind::ComboBox, "", {204, 9, 93, 81}},
+    {IDC_FACE_LIST, ControlKind::IconList, "", {7, 28, 422, 272}},
+    {IDOK, ControlKind::DefPushButton, "確定", {316, 308, 50, 14}},
+    {IDCANCEL, ControlKind::PushButton, "中止", {379, 308, 50, 14}},
 };
 
 constexpr DlgControl kMessageControls[] = {
@@ -41,7 +85,11 @@ constexpr DlgControl kPreviewBarControls[] = {
 // Sorted by id.
 constexpr DlgTemplate kTemplates[] = {
     {IDD_ABOUTBOX, "バージョン情報『セルヴァリン』顔変更エディタ", "MS UI Gothic", 9, 259, 56, kAboutControls},
+    {IDD_BMP_CUT, "範囲選択", "MS Shell Dlg", 8, 392, 273, kBmpCutControls},
+    {IDD_BMP_READ, "画像取込", "MS Shell Dlg", 8, 396, 230, kBmpReadControls},
+    {IDD_RETRIEVE, "文字列検索", "MS Shell Dlg", 8, 151, 46, kRetrieveControls},
     {IDD_PROGRESS, "", "MS Shell Dlg", 8, 350, 58, kProgressControls},
+    {IDD_KAO_SELECT, "顔ＣＧ選択", "MS Shell Dlg", 8, 436, 329, kKaoSelectControls},
     {IDD_MESSAGE, "確認", "MS Shell Dlg", 8, 382, 154, kMessageControls},
     {IDD_PREVIEW_BAR, "", "MS UI Gothic", 9, 141, 481, kPreviewBarControls},
 };
@@ -55,6 +103,13 @@ constexpr MenuItem kMainMenu[] = {
     {"バージョン情報(&A)", ID_APP_ABOUT},
     {"終了(&X)", ID_APP_EXIT},
 };
+constexpr bool SortedById() {
+  for (std::size_t i = 1; i < std::size(kTemplates); ++i)
+    if (kTemplates[i - 1].id >= kTemplates[i].id) return false;
+  return true;
+}
+static_assert(SortedById(), "FindDialogTemplate searches the templates by id");
+
 static_assert(std::size(kMainMenu) == 7, "menu 300 holds seven commands");
 
 }  // namespace

@@ -22,7 +22,11 @@ enum CommandId : int {
 // Template and resource ids.
 enum ResourceId : int {
   IDD_ABOUTBOX = 200,
+  IDD_BMP_CUT = 202,
+  IDD_BMP_READ = 203,
+  IDD_RETRIEVE = 204,
   IDD_PROGRESS = 205,
+  IDD_KAO_SELECT = 206,
   IDD_MESSAGE = 207,
   IDD_PREVIEW_BAR = 208,
   IDR_MAINFRAME = 300,
@@ -32,15 +36,39 @@ enum ResourceId : int {
 enum ControlId : int {
   IDC_STATIC = -1,
   IDOK = 1,
+  IDCANCEL = 2,
   IDC_PROGRESS_TEXT = 1000,
   IDC_PROGRESS_BAR = 1001,
+  IDC_FIND_NEXT = 1002,
+  IDC_FIND_TEXT = 1003,
+  IDC_FIND_UP = 1004,
+  IDC_FIND_DOWN = 1005,
+  IDC_FIND_CANCEL = 1006,
   IDC_BAR_NAME = 1007,
   IDC_BAR_LARGE_CAPTION = 1008,
   IDC_BAR_MEDIUM_CAPTION = 1009,
   IDC_BAR_LARGE = 1010,
   IDC_BAR_MEDIUM = 1011,
   IDC_BAR_SMALL = 1012,
+  IDC_READ_LARGE = 1013,
+  IDC_READ_MEDIUM = 1014,
+  IDC_READ_SMALL = 1015,
+  IDC_READ_SMALL_CAPTION = 1016,
+  IDC_READ_MEDIUM_CAPTION = 1017,
+  IDC_READ_LARGE_CAPTION = 1018,
+  IDC_READ_LARGE_BLANK = 1019,
+  IDC_READ_MEDIUM_BLANK = 1020,
+  IDC_READ_SMALL_BLANK = 1021,
+  IDC_READ_LARGE_FACE = 1022,
+  IDC_READ_MEDIUM_FACE = 1023,
+  IDC_READ_SMALL_FACE = 1024,
   IDC_BAR_SMALL_CAPTION = 1025,
+  IDC_CUT_VSCROLL = 1026,
+  IDC_CUT_HSCROLL = 1027,
+  IDC_FACE_LIST = 1029,
+  IDC_FACE_CATEGORY_LABEL = 1030,
+  IDC_FACE_CATEGORY = 1031,
+  IDC_READ_GROUP = 1033,
   IDC_MSG_BTN1 = 1036,
   IDC_MSG_BTN2 = 1037,
   IDC_MSG_BTN3 = 1038,
@@ -59,6 +87,14 @@ enum class ControlKind {
   DefPushButton,
   CheckBox,       // automatic check box
   ProgressBar,
+  Edit,           // one line, bordered, scrolling horizontally
+  RadioButton,    // automatic; the radio buttons of a template form one group
+  ComboBox,       // drop-down with an edit field; the height includes the list
+  IconList,       // list control in icon view, single selection
+  GroupBox,
+  BlackRect,      // STATIC filled black
+  VScrollBar,     // SCROLLBAR, vertical, disabled until given a range
+  HScrollBar,     // SCROLLBAR, horizontal, the same
 };
 
 struct DlgRect {

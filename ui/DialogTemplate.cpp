@@ -2,10 +2,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QWidget>
 
@@ -125,10 +132,13 @@ QFont SystemMeasureFont() {
 }
 
 ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
+  // Made in template order: that is the Tab order, and later controls lie
+  // above earlier ones where they overlap.
   ControlMap map;
   const QFont font = TemplateFont(t);
   for (const res::DlgControl& c : t.controls) {
     const QString text = QString::fromUtf8(c.text);
+    QRect rect = DluToPixels(t, c.rect);
     QWidget* w = nullptr;
     switch (c.kind) {
       case res::ControlKind::Text: {
@@ -149,10 +159,7 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
       }
       case res::ControlKind::Icon: {
         auto* l = new QLabel(parent);
-        const QRect r = DluToPixels(t, c.rect);
-        l->setPixmap(QApplication::style()
-                         ->standardIcon(QStyle::SP_MessageBoxInformation)
-                         .pixmap(r.size()));
+        l->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(rect.size()));
         w = l;
         break;
       }
@@ -164,14 +171,14 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
       }
       case res::ControlKind::PushButton:
       case res::ControlKind::DefPushButton: {
-        auto* b = new QPushButton(text, parent);
+        auto* b = new QPushButton(ButtonCaption(text), parent);
         b->setAutoDefault(false);
         b->setDefault(c.kind == res::ControlKind::DefPushButton);
         w = b;
         break;
       }
       case res::ControlKind::CheckBox:
-        w = new QCheckBox(text, parent);
+        w = new QCheckBox(ButtonCaption(text), parent);
         break;
       case res::ControlKind::ProgressBar: {
         auto* p = new QProgressBar(parent);
@@ -179,13 +186,75 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
         w = p;
         break;
       }
+      case res::ControlKind::Edit:
+        w = new QLineEdit(text, parent);
+        break;
+      case res::ControlKind::RadioButton:
+        // Radio buttons of one parent exclude each other: a template holds
+        // one group.
+        w = new QRadioButton(ButtonCaption(text), parent);
+        break;
+      case res::ControlKind::ComboBox: {
+        // Without an edit field: typed text could name no entry, and Enter
+        // reaches the dialog as it does from the other controls.
+        auto* combo = new QComboBox(parent);
+        combo->setFont(font);
+        // The template height counts the drop-down list; the box itself is
+        // as high as an edit field.
+        rect.setHeight(combo->sizeHint().height());
+        w = combo;
+        break;
+      }
+      case res::ControlKind::IconList: {
+        auto* list = new QListView(parent);
+        list->setViewMode(QListView::IconMode);
+        list->setMovement(QListView::Static);
+        list->setResizeMode(QListView::Adjust);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setDragEnabled(false);
+        list->setWordWrap(true);
+        w = list;
+        break;
+      }
+      case res::ControlKind::GroupBox:
+        w = new QGroupBox(text, parent);
+        break;
+      case res::ControlKind::BlackRect: {
+        w = new QWidget(parent);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::black);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+        break;
+      }
+      case res::ControlKind::VScrollBar:
+      case res::ControlKind::HScrollBar: {
+        auto* bar =
+            new QScrollBar(c.kind == res::ControlKind::VScrollBar ? Qt::Vertical : Qt::Horizontal, parent);
+        bar->setRange(0, 0);
+        // Scroll bars are no Tab stops in the editor's dialogs.
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setEnabled(false);
+        w = bar;
+        break;
+      }
     }
     w->setFont(font);
-    w->setGeometry(DluToPixels(t, c.rect));
+    w->setGeometry(rect);
     if (c.id != res::IDC_STATIC) map.insert(c.id, w);
   }
   return map;
 }
+
+QString ButtonCaption(const QString& templateText) {
+  QString text = templateText;
+  text.remove(QStringLiteral("&\r"));
+  text.remove(QLatin1Char('\r'));
+  return text;
+}
+
+QSize DialogClientSize(const res::DlgTemplate& t) { return QSize(DluToPixelsX(t, t.cx), DluToPixelsY(t, t.cy)); }
 
 void CenterOverWindow(QWidget* window, QWidget* over) {
   if (!over) over = window->parentWidget() ? window->parentWidget()->window() : nullptr;

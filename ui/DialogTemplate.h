@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHash>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include "res/templates.h"
@@ -63,9 +64,19 @@ QFont SystemMeasureFont();
 // kept).
 using ControlMap = QHash<int, QWidget*>;
 
-// Creates every control of the template as a child of parent, at its pixel
-// position, with its text and the template's font; returns them by id.
+// Creates every control of the template as a child of parent, in template
+// order (the Tab order), at its pixel position, with its text and the
+// template's font; returns them by id. A combo box gets the height of an
+// edit field: its template height counts the drop-down list too.
 ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t);
+
+// A button caption as shown: a carriage return that a caption carries after
+// a mnemonic marker is left out with the marker, so the mnemonic that
+// follows is the button's.
+QString ButtonCaption(const QString& templateText);
+
+// The client area of a dialog made from t, in pixels.
+QSize DialogClientSize(const res::DlgTemplate& t);
 
 // Moves window so that it is centred over `over` (its parent window when
 // null, the screen when it has none), kept inside the screen's work area,

@@ -1,6 +1,7 @@
 // What the editor's views and dialogs are given when they are made: small
 // interfaces over the document, the stored faces, the thumbnails, the
-// message boxes, the game-running check and the progress window. The
+// message boxes, the game-running check, the progress window and the
+// picture file dialog. The
 // application fills one ViewServices and hands it to every window it makes;
 // a test fills it with fakes. No window looks anything up by itself.
 #pragma once
@@ -8,8 +9,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 class QFont;
+class QWidget;
 class bushou_manager;
 
 namespace kaocg_func {
@@ -77,6 +80,34 @@ class IProgress {
   virtual void Close() = 0;
 };
 
+// The open dialog of the picture import.
+class IPictureFileDialog {
+ public:
+  virtual ~IPictureFileDialog() = default;
+  // The picture file of one face, asked over parent, opening in folder
+  // (empty: where the toolkit likes); an empty string when the user
+  // cancelled.
+  virtual QString AskPictureFile(QWidget* parent, const QString& folder) = 0;
+};
+
+// The list that the officer search walks: the officer list view.
+class IOfficerSearchTarget {
+ public:
+  virtual ~IOfficerSearchTarget() = default;
+  // False while there is no document to search; the search then does
+  // nothing.
+  virtual bool HasDocument() const = 0;
+  virtual int ItemCount() const = 0;
+  // The first selected position, -1 when none.
+  virtual int SelectedPosition() const = 0;
+  // The name of the item's officer (without the changed mark); empty when
+  // the item holds no valid officer. Must stay valid until the next call.
+  virtual std::u16string_view NameAt(int position) const = 0;
+  // Selects and focuses the item, scrolls it fully into view and shows its
+  // officer in the preview bar.
+  virtual void ShowFoundItem(int position) = 0;
+};
+
 // Everything a window may use; each window takes the members it needs and
 // does without a missing one.
 struct ViewServices {
@@ -86,6 +117,8 @@ struct ViewServices {
   IMessageBoxes* messages = nullptr;
   IGameCheck* game = nullptr;
   IProgress* progress = nullptr;
+  // Null: the toolkit's open dialog.
+  IPictureFileDialog* pictureFiles = nullptr;
 };
 
 }  // namespace kaocg_ui

@@ -21,6 +21,7 @@
 #include "platform/File.h"
 #include "platform/Services.h"
 #include "support/FileBytes.h"
+#include "support/SparseArchives.h"
 #include "support/TempDir.h"
 #include "zfx/BinaryStream.h"
 #include "zfx/G1TFile.h"
@@ -30,18 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Archives of the exact length, made sparse: only the prefix and the
-// entries a test sets take disk space.
-void MakeArchive(const fs::path& path, const ArchiveConstants& c) {
-  fs::create_directories(path.parent_path());
-  const std::vector<uint8_t> prefix = BuildLinkPrefix(c);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
-  }
-  fs::resize_file(path, ArchiveFileLength(c));
-}
-
+using kaocg_test::MakeArchive;
 using kaocg_test::ReadBytes;
 
 void WriteBytes(const fs::path& path, uint64_t offset, const std::vector<uint8_t>& bytes) {
@@ -94,21 +84,13 @@ class ImageArchiveTest : public ::testing::Test {
   void UseEdition(int edition) { edition_ = edition; }
   kaocg::Installation Installation() const { return {edition_, data_, user_}; }
 
-  fs::path Editable(int archiveType) const {
-    static const char* const names[] = {"EDIT_KAO_L.s13", "EDIT_KAO_M.s13", "EDIT_KAO_S.s13"};
-    return fs::path(user_) / "GRP" / names[archiveType - kArchiveEditableLarge];
-  }
+  fs::path Editable(int archiveType) const { return kaocg_test::EditableArchivePath(user_, archiveType); }
   fs::path Shipped(int archiveType) const {
     static const char* const names[] = {"KAO_L.s13", "KAO_M.s13", "KAO_S.s13"};
     return fs::path(data_) / names[archiveType];
   }
   // All three editable archives, read-only as the transfers leave them.
-  void MakeEditableArchives() {
-    for (int t = kArchiveEditableLarge; t <= kArchiveEditableSmall; ++t) {
-      MakeArchive(Editable(t), kArchiveConstants[1][t]);
-      fs::permissions(Editable(t), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    }
-  }
+  void MakeEditableArchives() { kaocg_test::MakeEditableArchives(user_); }
 
   bool Write(int imageNumber, CDIB* dib) { return TransferFaceImage(Installation(), imageNumber, dib, kModeWrite, true); }
   bool Read(int imageNumber, CDIB* dib, bool withHeader = true) {

@@ -127,6 +127,69 @@ TEST(CutScroll, RangesAndCodes) {
   EXPECT_EQ(m.ClientToPicture(10, 20), (CutPoint{10, 20}));
 }
 
+TEST(CutScroll, WheelMovesAPageANotchWithinTheRange) {
+  CBMPCutModel m(kMedium, 1000, 800);
+  m.ApplyLayout(kClient);  // pages of 115 across and 94 down
+  struct Turn {
+    bool vertical;
+    int delta;
+    bool moved;
+    int expected;
+  } turns[] = {
+      {true, 120, false, 0},   {true, -120, true, 94},  {true, -240, true, 282}, {true, -240, true, 424},
+      {true, -120, false, 424}, {true, 120, true, 330},  {false, -60, true, 57},  {false, 8, true, 50},
+      {false, 120 * 10, true, 0},
+  };
+  for (const Turn& t : turns) {
+    EXPECT_EQ(m.Wheel(t.vertical, t.delta), t.moved) << t.delta;
+    EXPECT_EQ((t.vertical ? m.VerticalBar() : m.HorizontalBar()).position, t.expected) << t.delta;
+  }
+  CBMPCutModel fits(kMedium, 400, 300);
+  fits.ApplyLayout(kClient);
+  EXPECT_FALSE(fits.Wheel(true, -120));
+  EXPECT_EQ(fits.VerticalBar().position, 0);
+}
+
+TEST(CutScroll, DraggingPastTheAreaScrollsAndTheSelectionFollows) {
+  CBMPCutModel m(kMedium, 1000, 800);
+  m.ApplyLayout(kClient);  // area 462 × 376
+  EXPECT_FALSE(m.AutoScroll(600, 10));  // nothing dragged
+
+  m.MouseDown(10, 20, true, false);
+  m.MouseMove(400, 100);
+  EXPECT_EQ(m.Selection(), (CDIBRect{390, 80, 486, 200}));
+  // Up to 5 pixels past the edge is still near enough.
+  EXPECT_FALSE(m.AutoScroll(467, 100));
+  EXPECT_EQ(m.HorizontalBar().position, 0);
+  EXPECT_TRUE(m.AutoScroll(468, 100));
+  EXPECT_EQ(m.HorizontalBar().position, 20);
+  // The selection sits where the pointer would be at the area's edge.
+  EXPECT_EQ(m.Selection(), (CDIBRect{20 + 461 - 10, 80, 20 + 461 - 10 + 96, 200}));
+  for (int i = 0; i < 40; ++i) m.AutoScroll(600, 100);
+  EXPECT_EQ(m.HorizontalBar().position, 538);
+  EXPECT_EQ(m.Selection(), (CDIBRect{904, 80, 1000, 200}));
+  EXPECT_FALSE(m.AutoScroll(600, 100));  // at the end of the range
+  EXPECT_TRUE(m.AutoScroll(-6, 100));
+  EXPECT_EQ(m.HorizontalBar().position, 518);
+  EXPECT_FALSE(m.AutoScroll(-5, 100));
+  m.MouseUp();
+  EXPECT_FALSE(m.AutoScroll(-100, 100));
+  EXPECT_EQ(m.HorizontalBar().position, 518);
+
+  // The handle dragged below the area: the view scrolls down and the
+  // selection grows with it in the face's aspect.
+  m.Scroll(false, kScrollTop);
+  m.MoveSelection(0, 0);
+  m.MouseDown(98, 122, true, false);  // on the handle at (97, 121)
+  ASSERT_TRUE(m.Resizing());
+  EXPECT_TRUE(m.AutoScroll(50, 400));
+  EXPECT_EQ(m.VerticalBar().position, 20);
+  EXPECT_EQ(m.HorizontalBar().position, 0);
+  // Handle at picture point (49, 394): the height decides, right = 393 × 96 / 120.
+  EXPECT_EQ(m.Handle(), (CutPoint{57, 394}));
+  EXPECT_EQ(m.Selection(), (CDIBRect{0, 0, 314, 393}));
+}
+
 TEST(CutMouse, DragMovesAndTheHandleResizes) {
   CBMPCutModel m(kMedium, 1000, 800);
   m.ApplyLayout(kClient);
