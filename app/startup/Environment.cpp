@@ -43,11 +43,31 @@ bool CheckGameNotRunning(const std::function<void(int stringId)>& notify) {
 
 int FindInstalledEdition() { return FindInstalledEdition(*platform::Current().registry); }
 
+namespace {
+
+// Whether the expansion's installer has been here: its key holds the
+// installation value. The editor's own settings key lives under the
+// expansion's key for both editions, so on a base-game installation that
+// key exists as soon as a setting has been written.
+bool ExpansionInstalledIn(platform::IRegistry& reg) {
+  const std::string install = std::string(kExpansionEditionKey) + kInstallSubKey;
+  if (!reg.OpenKey(install)) return false;
+  char16_t probe[1] = {};
+  std::uint32_t size = sizeof probe;
+  const platform::RegStatus status = reg.QueryValue(install, kInstallValue, nullptr, probe, &size);
+  return status == platform::RegStatus::kOk || status == platform::RegStatus::kMoreData;
+}
+
+}  // namespace
+
 int FindInstalledEdition(platform::IRegistry& reg) {
   if (!reg.CreateKey(kSoftwareKey) || !reg.CreateKey(kZevaKey)) return -1;
   int result = -1;
-  if (reg.OpenKey(kBaseEditionKey)) result = 0;
-  if (reg.OpenKey(kExpansionEditionKey)) result = 1;
+  const bool base = reg.OpenKey(kBaseEditionKey);
+  if (base) result = 0;
+  // Beside the base game, the expansion's key alone may be only the
+  // settings key's parent; without the base game it is the expansion's.
+  if (reg.OpenKey(kExpansionEditionKey) && (!base || ExpansionInstalledIn(reg))) result = 1;
   return result;
 }
 

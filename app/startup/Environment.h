@@ -39,7 +39,9 @@ platform::MutexHandle CreateGlobalMutex(std::string_view name);
 bool CheckGameNotRunning(const std::function<void(int stringId)>& notify);
 
 // -1 when neither edition's key exists, 0 for the base game, 1 when the
-// expansion's key exists. Creates "software\ZEVA" when missing.
+// expansion's key exists (beside the base game's key only when it holds
+// the installation value, since the editor's settings key lies under it).
+// Creates "software\ZEVA" when missing.
 int FindInstalledEdition();
 // The same in another registry (the Wine prefix's).
 int FindInstalledEdition(platform::IRegistry& registry);

@@ -133,6 +133,32 @@ TEST(Installation, ReadInstallFolderUsesTheEditionsKey) {
   EXPECT_EQ(kaocg::FindInstalledEdition(), 1);
 }
 
+// The editor's settings key lies under the expansion's key for both
+// editions, so beside the base game that key alone is no expansion.
+TEST(Installation, EditionFromTheKeysPresent) {
+  struct Case {
+    const char* name;
+    bool base, settingsKey, expansionInstall;
+    int edition;
+  };
+  const Case cases[] = {
+      {"nothing", false, false, false, -1},
+      {"base", true, false, false, 0},
+      {"base with the editor's settings", true, true, false, 0},
+      {"base and expansion", true, true, true, 1},
+      {"expansion", false, false, true, 1},
+      {"settings key alone", false, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    FakeRegistry registry;
+    platform::ScopedServices scope(platform::Services{&registry});
+    if (c.base) registry.SetString("software\\ZEVA\\Velmora13\\Install", "InstallInfo", "/base/");
+    if (c.settingsKey) registry.CreateKey(kaocg::kSettingsKey);
+    if (c.expansionInstall) registry.SetString("software\\ZEVA\\Velmora13VT\\Install", "InstallInfo", "/vt/");
+    EXPECT_EQ(kaocg::FindInstalledEdition(), c.edition) << c.name;
+  }
+}
+
 TEST(Installation, TextEndsAtItsFirstNul) {
   FakeRegistry registry;
   platform::ScopedServices scope(platform::Services{&registry});
