@@ -111,11 +111,14 @@ CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) :
   addDockWidget(Qt::LeftDockWidgetArea, m_previewDock);
 
   // 800 x 600 at start, never smaller than 400 x 600 (window sizes with
-  // their frame).
+  // their frame). The menu and status bars take their height out of ours,
+  // not out of the frame's as on the window system the sizes were made
+  // for, so the start is as high as the preview bar needs to show all three
+  // faces whole.
   const int ncw = kaocg_ui::NonClientWidth(kFrameStyle);
   const int nch = kaocg_ui::NonClientHeight(kFrameStyle);
   setMinimumSize(400 - ncw, 600 - nch);
-  resize(800 - ncw, 600 - nch);
+  resize(800 - ncw, std::max(600 - nch, sizeHint().height()));
 }
 
 CMainFrame::~CMainFrame() {

@@ -69,6 +69,8 @@ constexpr char16_t kChangedMark[] = u"(変更)";
 
 namespace kaocg {
 
+bool HasFixedFace(int slot) { return slot == kFixedSlotFaceZero || slot == kFixedSlotFace6026; }
+
 int FixedFaceOr(int slot, int face) {
   if (slot == kFixedSlotFaceZero) return 0;
   if (slot == kFixedSlotFace6026) return kFixedFace6026;
@@ -163,7 +165,7 @@ bool bushou_manager::LoadFaces(const std::string& userFolder) {
     if (slot < 0 || slot >= kaocg_func::kIdTableSize) continue;
     const auto v = static_cast<std::uint32_t>(table[static_cast<std::size_t>(slot)]);
     const int face = static_cast<int>(v & ~kaocg_func::kDefaultMarker);
-    if (slot != kaocg::kFixedSlotFaceZero && slot != kaocg::kFixedSlotFace6026) b->SetFace(face);
+    if (!kaocg::HasFixedFace(slot)) b->SetFace(face);
     // An entry with the default marker did not come from a save of ours: it
     // keeps the default as its saved face, so a differing face shows as
     // changed until saved.

@@ -24,6 +24,9 @@ inline constexpr int kExpansionShiftFirst = 1198;
 inline constexpr int kExpansionShiftLast = 1337;
 inline constexpr int kExpansionShift = 21;
 
+// Whether the officer of that ID slot always shows its own fixed face: such
+// an officer is never listed, and no change or reset touches its face.
+bool HasFixedFace(int slot);
 // The face an officer of that ID slot shows: the two fixed slots always
 // carry theirs, every other officer its face.
 int FixedFaceOr(int slot, int face);

@@ -12,6 +12,7 @@
 namespace {
 // Stored size of a large face.
 constexpr int kLargeFaceSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceLarge].textureSide;
+constexpr int kSmallFaceSize = kaocg_func::kFaceGeometry[kaocg_func::kFaceSmall].textureSide;
 }  // namespace
 
 CCGDialogBar::CCGDialogBar(const kaocg_ui::ViewServices& services, QWidget* parent)
@@ -33,6 +34,14 @@ CCGDialogBar::CCGDialogBar(const kaocg_ui::ViewServices& services, QWidget* pare
 }
 
 CCGDialogBar::~CCGDialogBar() = default;
+
+QSize CCGDialogBar::sizeHint() const {
+  const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_PREVIEW_BAR);
+  const res::DlgControl* small = res::FindControl(*t, res::IDC_BAR_SMALL);
+  // The bottom of the lowest picture, one pixel to spare as beside the large
+  // one.
+  return QSize(width(), kaocg_ui::DluToPixelsY(*t, small->rect.y) + kSmallFaceSize + 1);
+}
 
 QLabel* CCGDialogBar::Control(int id) const {
   return qobject_cast<QLabel*>(m_controls.value(id, nullptr));

@@ -37,6 +37,10 @@ class CCGDialogBar : public QWidget {
   const QPixmap& Face(int size) const { return m_faces[size]; }
   QLabel* Control(int id) const;
 
+  // Its width, and the height that shows the small face whole at its stored
+  // size: what the frame's starting size makes room for.
+  QSize sizeHint() const override;
+
  private:
   void SetPicture(int controlId, const QPixmap& p);
 

@@ -4,17 +4,27 @@
 #include <QPalette>
 
 #include "facedata/Bushou.h"
+#include "facedata/FaceCategories.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
+#include "res/strings.h"
+#include "res/templates.h"
+#include "ui/DialogControls.h"
+#include "ui/DialogTemplate.h"
+#include "ui/KaoSelectDlg.h"
+#include "ui/RetrieveDlg.h"
 #include "ui/ThumbnailList.h"
 
 namespace {
 
-// Officers of these ID slots have fixed faces and are never listed; they
-// are the last rows of the officer tables.
-bool IsHiddenSlot(int slot) {
-  return slot == kaocg::kFixedSlotFaceZero || slot == kaocg::kFixedSlotFace6026;
-}
+// Officers with fixed faces are never listed; they are the last rows of the
+// officer tables, so list position i stays roster position i.
+bool IsHiddenSlot(int slot) { return kaocg::HasFixedFace(slot); }
+
+// The progress window of the reset: its range and the steps it takes.
+constexpr int kResetProgressRange = 5;
+constexpr int kResetProgressSteps = 2;
+static_assert(kResetProgressSteps <= kResetProgressRange);
 
 }  // namespace
 
@@ -85,7 +95,10 @@ CS13KaoCgEditView::CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWi
   setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-CS13KaoCgEditView::~CS13KaoCgEditView() = default;
+CS13KaoCgEditView::~CS13KaoCgEditView() {
+  // The search dialog goes first: it walks this view until it is gone.
+  delete m_retrieveDlg.data();
+}
 
 bushou_manager* CS13KaoCgEditView::Roster() const {
   return m_services.document ? m_services.document->Roster() : nullptr;
@@ -96,6 +109,8 @@ void CS13KaoCgEditView::OnInitialUpdate() {
     setFont(doc->ListFont());
     for (QWidget* w : findChildren<QWidget*>()) w->setFont(doc->ListFont());
   }
+  // Made after the list font went out, so that it keeps its own.
+  if (!m_retrieveDlg) m_retrieveDlg = new CRetrieveDlg(m_services, this, this);
   viewport()->update();
   update();
 }
@@ -117,15 +132,12 @@ void CS13KaoCgEditView::FillOfficerList() {
   setPalette(pal);
   setGridSize(QSize(126, 105));
 
-  const int edition = roster->GetEdition();
-  const bool expansion = kaocg::IsExpansion(edition);
-  auto small = [edition](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall, edition); };
   for (int i = 0; i < roster->GetCount(); ++i) {
     bushou* b = roster->GetOfficer(i);
     if (!b || IsHiddenSlot(b->GetSlot())) continue;
     COfficerListModel::Item item;
     item.text = QString::fromUtf16(b->GetDisplayName());
-    item.image = kaocg_ui::ThumbnailIndexOfFace(b->GetFace(), expansion, small);
+    item.image = ThumbnailOf(*b);
     item.officer = b;
     m_model->InsertItem(item);
   }
@@ -174,6 +186,93 @@ void CS13KaoCgEditView::mousePressEvent(QMouseEvent* e) {
   QListView::mousePressEvent(e);
 }
 
-void CS13KaoCgEditView::OnCommand(int) {
-  // Import, change, save, reset and find arrive with their dialogs.
+int CS13KaoCgEditView::ThumbnailOf(const bushou& officer) const {
+  const int edition = officer.GetEdition();
+  auto small = [edition](int face) { return FaceToImageNumber(face, kaocg_func::kFaceSmall, edition); };
+  return kaocg_ui::ThumbnailIndexOfFace(officer.GetFace(), kaocg::IsExpansion(edition), small);
+}
+
+constexpr CS13KaoCgEditView::CommandEntry CS13KaoCgEditView::kCommands[] = {
+    {res::ID_CHANGE_FACE, &CS13KaoCgEditView::OnChangeFace},
+    {res::ID_FILE_SAVE, &CS13KaoCgEditView::OnFileSave},
+    {res::ID_RESET_ALL, &CS13KaoCgEditView::OnResetAll},
+    {res::ID_FIND_OFFICER, &CS13KaoCgEditView::OnFindOfficer},
+};
+
+void CS13KaoCgEditView::OnCommand(int id) {
+  for (const CommandEntry& c : kCommands)
+    if (c.id == id) return (this->*c.handler)();
+}
+
+void CS13KaoCgEditView::OnChangeFace() {
+  // Without a document there is nothing to choose from or to change.
+  bushou_manager* roster = Roster();
+  if (!roster) return;
+  CKaoSelectDlg dlg(kaocg::kFaceSelectChange, m_services, this);
+  if (dlg.DoModal() != QDialog::Accepted || dlg.SelectedFace() < 0) return;
+  // The choice applies to the officer selected now; with none it is dropped.
+  const int row = SelectedRow();
+  const COfficerListModel::Item* item = m_model->GetItem(row);
+  if (!item || !item->officer) return;
+  bushou* officer = item->officer;
+  if (!kaocg::HasFixedFace(officer->GetSlot()))
+    officer->SetFace(kaocg::FaceForOfficer(dlg.SelectedFace(), kaocg::IsExpansion(roster->GetEdition())));
+  ShowInPreview(officer);
+  // Only this item changes; the selection stays.
+  m_model->SetItem(row, QString::fromUtf16(officer->GetDisplayName()), ThumbnailOf(*officer));
+  emit titleAndMenuRefreshRequested();
+}
+
+void CS13KaoCgEditView::OnFileSave() {
+  kaocg_ui::IViewDocument* doc = m_services.document;
+  if (!doc) return;
+  if (m_services.game && !m_services.game->CheckGameNotRunning()) return;
+  // A failed save has told the user and leaves the list as it is.
+  if (doc->SaveDocument()) FillOfficerList();
+}
+
+void CS13KaoCgEditView::OnResetAll() {
+  if (!Roster()) return;
+  if (m_services.game && !m_services.game->CheckGameNotRunning()) return;
+  // Without a way to ask, nothing is thrown away.
+  if (!m_services.messages) return;
+  if (m_services.messages->Ask(1, kaocg_ui::LoadQString(res::IDS_RESET_CONFIRM)) != 1) return;
+
+  kaocg_ui::WaitCursor wait;
+  kaocg_ui::IProgress* progress = m_services.progress;
+  if (progress) progress->Open(kaocg_ui::LoadQString(res::IDS_RESETTING), kResetProgressRange);
+  // Only the faces in memory go back; the saved ones stay until the save.
+  for (int i = 0; i < m_model->GetItemCount(); ++i) {
+    bushou* b = m_model->GetItem(i)->officer;
+    if (b && !kaocg::HasFixedFace(b->GetSlot())) b->SetFace(b->GetDefaultFace());
+  }
+  if (progress) {
+    for (int k = 0; k < kResetProgressSteps; ++k) progress->Step();
+    progress->Close();
+  }
+  FillOfficerList();
+}
+
+void CS13KaoCgEditView::OnFindOfficer() {
+  if (m_retrieveDlg) m_retrieveDlg->ShowCentred(this);
+}
+
+bool CS13KaoCgEditView::HasDocument() const { return m_services.document != nullptr; }
+
+int CS13KaoCgEditView::ItemCount() const { return m_model->GetItemCount(); }
+
+int CS13KaoCgEditView::SelectedPosition() const { return SelectedRow(); }
+
+std::u16string_view CS13KaoCgEditView::NameAt(int position) const {
+  // GetName is empty for an officer that is not valid; the text points into
+  // the officer table and outlives the call.
+  const COfficerListModel::Item* item = m_model->GetItem(position);
+  return item && item->officer ? item->officer->GetName() : std::u16string_view();
+}
+
+void CS13KaoCgEditView::ShowFoundItem(int position) {
+  const COfficerListModel::Item* item = m_model->GetItem(position);
+  if (!item) return;
+  SelectRow(position);
+  if (item->officer) ShowInPreview(item->officer);
 }

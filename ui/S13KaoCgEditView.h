@@ -1,16 +1,19 @@
 // CS13KaoCgEditView: the editor's single view, every officer of the roster
 // as a 60 x 60 thumbnail with the name underneath, in roster order. A left
 // click shows the officer in the preview bar; the menu commands of the face
-// data land here too. The view reaches the document, the faces and the
-// thumbnails through the ViewServices it is made with, and asks for the
-// preview and for the frame's title and menu through its signals.
+// data land here too, and the view owns the search dialog that walks it.
+// The view reaches the document, the faces and the thumbnails through the
+// ViewServices it is made with, and asks for the preview and for the
+// frame's title and menu through its signals.
 #pragma once
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPointer>
 #include <QVector>
 
 #include "facedata/Bushou.h"
+#include "ui/RetrieveDlg.h"
 #include "ui/ViewServices.h"
 
 // The list's items: text and thumbnail index are what was put in the item
@@ -49,7 +52,7 @@ class COfficerListModel : public QAbstractListModel {
   QVector<Item> m_items;
 };
 
-class CS13KaoCgEditView : public QListView {
+class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarget {
   Q_OBJECT
 
  public:
@@ -58,7 +61,8 @@ class CS13KaoCgEditView : public QListView {
 
   const kaocg_ui::ViewServices& Services() const { return m_services; }
 
-  // The document's list font for the view and its children, then a redraw.
+  // The document's list font for the view and its children, then the
+  // hidden search dialog (in its own font), then a redraw.
   void OnInitialUpdate();
 
   // Rebuilds every item from the roster, selects and previews item 0 and
@@ -78,6 +82,16 @@ class CS13KaoCgEditView : public QListView {
   // The menu commands of the face data (the frame forwards them).
   void OnCommand(int id);
 
+  // The search dialog, made by the initial update; null before it.
+  CRetrieveDlg* RetrieveDlg() const { return m_retrieveDlg; }
+
+  // IOfficerSearchTarget: the search walks the list's items.
+  bool HasDocument() const override;
+  int ItemCount() const override;
+  int SelectedPosition() const override;
+  std::u16string_view NameAt(int position) const override;
+  void ShowFoundItem(int position) override;
+
  signals:
   // Show this officer in the preview bar.
   void previewRequested(bushou* officer);
@@ -89,7 +103,21 @@ class CS13KaoCgEditView : public QListView {
 
  private:
   bushou_manager* Roster() const;
+  // The item's thumbnail index for the officer's face now.
+  int ThumbnailOf(const bushou& officer) const;
+
+  // The command handlers, one per menu command.
+  struct CommandEntry {
+    int id;
+    void (CS13KaoCgEditView::*handler)();
+  };
+  static const CommandEntry kCommands[];
+  void OnChangeFace();
+  void OnFileSave();
+  void OnResetAll();
+  void OnFindOfficer();
 
   kaocg_ui::ViewServices m_services;
   COfficerListModel* m_model;
+  QPointer<CRetrieveDlg> m_retrieveDlg;
 };

@@ -4,10 +4,12 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 
+#include <array>
 #include <vector>
 
 #include "ui/DialogTemplate.h"
@@ -152,13 +154,28 @@ TEST(MainFrame, StatusBarShowsReadyAndEachCommandsPrompt) {
   CMainFrame::SetLockKeyQuery([](int) { return false; });
 }
 
-TEST(MainFrame, StartsAt800By600AndStopsShrinkingAt400By600) {
+TEST(MainFrame, StartsAt800WideShowingTheWholePreviewBarAndStopsShrinkingAt400By600) {
   CMainFrame f;
   const unsigned style = kaocg_ui::kStyleCaption | kaocg_ui::kStyleThickFrame;
   const int ncw = kaocg_ui::NonClientWidth(style), nch = kaocg_ui::NonClientHeight(style);
-  EXPECT_EQ(f.size(), QSize(800 - ncw, 600 - nch));
+  EXPECT_EQ(f.width(), 800 - ncw);
+  EXPECT_GE(f.height(), 600 - nch);
   f.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  // The menu and status bars are inside our height: the small face still
+  // shows whole above the status bar at the starting size.
+  std::array<QPixmap, 3> faces;
+  for (int i = 0; i < 3; ++i) {
+    faces[i] = QPixmap(64 << (2 - i), 64 << (2 - i));
+    faces[i].fill(Qt::blue);
+  }
+  f.PreviewBar()->ShowFaces(QStringLiteral("ナマエ"), f.font(), faces);
+  QTest::qWait(10);
+  const QLabel* small = f.PreviewBar()->Control(1012);
+  const QRect shown(small->mapTo(&f, QPoint(0, 0)), small->size());
+  EXPECT_EQ(shown.size(), QSize(64, 64));
+  EXPECT_LE(shown.bottom(), f.statusBar()->geometry().top());
+  EXPECT_EQ(f.PreviewBar()->visibleRegion().boundingRect().intersected(small->geometry()), small->geometry());
   f.resize(100, 100);
   QTest::qWait(10);
   EXPECT_EQ(f.size(), QSize(400 - ncw, 600 - nch));

@@ -1,7 +1,8 @@
-// Stand-ins for what the face selection and search dialogs are given:
-// thumbnails painted in a colour per index, user slots that hold a picture
-// by a set, a document that keeps its settings in memory, and message boxes
-// that record what they were asked and answer at once.
+// Stand-ins for what the face selection and search dialogs and the view's
+// commands are given: thumbnails painted in a colour per index, user slots
+// that hold a picture by a set, a document that keeps its settings in
+// memory, message boxes that record what they were asked and answer at
+// once, a game that runs or not and a progress window that records.
 #pragma once
 
 #include <QFont>
@@ -70,7 +71,10 @@ class FakeDocument : public kaocg_ui::IViewDocument {
   bushou_manager* Roster() const override { return roster; }
   const QFont& ListFont() const override { return font; }
   const QFont& NameFont() const override { return font; }
-  bool SaveDocument() override { return false; }
+  bool SaveDocument() override {
+    ++saves;
+    return saveResult;
+  }
   int LastCategoryPosition() const override { return lastCategoryPosition; }
   void SetLastCategoryPosition(int position) override { lastCategoryPosition = position; }
   std::uint32_t ReadGuideSetting(int guide) override {
@@ -88,6 +92,29 @@ class FakeDocument : public kaocg_ui::IViewDocument {
   std::map<int, std::uint32_t> values;
   std::vector<std::pair<int, std::uint32_t>> writes;
   bool writable = true;
+  int saves = 0;
+  bool saveResult = false;
+};
+
+// The game-running check: with running set it refuses, as after its
+// message.
+class FakeGameCheck : public kaocg_ui::IGameCheck {
+ public:
+  bool CheckGameNotRunning() override {
+    ++checks;
+    return !running;
+  }
+  bool running = false;
+  int checks = 0;
+};
+
+// The progress window's calls in order: "open TEXT RANGE", "step", "close".
+class FakeProgress : public kaocg_ui::IProgress {
+ public:
+  void Open(const QString& text, int range) override { calls << QStringLiteral("open %1 %2").arg(text).arg(range); }
+  void Step() override { calls << QStringLiteral("step"); }
+  void Close() override { calls << QStringLiteral("close"); }
+  QStringList calls;
 };
 
 // The confirmation dialogs asked, in order; the do-not-show-again box ends
