@@ -26,6 +26,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/FaceBitmap.h"
 #include "ui/PictureFileDialog.h"
+#include "ui/WaitCursor.h"
 
 namespace {
 
@@ -81,16 +82,6 @@ const GameDlgLayoutEntry kLayout[] = {
 
 constexpr int kWindowWidth = 530;
 constexpr int kWindowHeight = 400;
-
-// The wait cursor while a file is read and made ready to show; never over
-// another dialog or a message.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The one local file a drag carries, or an empty string.
 QString DroppedFile(const QMimeData* data) {
@@ -189,7 +180,7 @@ bool CBMPReadDlg::ReadAndCut(int size, const QString& path) {
   std::unique_ptr<CBMPCutDlg> cut;
   std::string message;
   {
-    WaitCursor wait;
+    kaocg_ui::WaitCursor wait;
     const std::filesystem::path file(path.toStdU16String());
     switch (ReadPictureFile(file, m_work, message)) {
       case PictureReadResult::kNotOpened:
