@@ -13,6 +13,8 @@
 #include "facedata/Bushou.h"
 #include "ui/ViewServices.h"
 
+class CBMPReadDlg;
+
 // The list's items: text and thumbnail index are what was put in the item
 // (a fill or a rewrite), the colour is taken from the officer when drawn.
 class COfficerListModel : public QAbstractListModel {
@@ -78,6 +80,10 @@ class CS13KaoCgEditView : public QListView {
   // The menu commands of the face data (the frame forwards them).
   void OnCommand(int id);
 
+  // 画像取込: a picture cut into the three faces and registered in the user
+  // slot the user picks; every officer using that slot shows it at once.
+  void OnImportPicture();
+
  signals:
   // Show this officer in the preview bar.
   void previewRequested(bushou* officer);
@@ -90,6 +96,13 @@ class CS13KaoCgEditView : public QListView {
  private:
   bushou_manager* Roster() const;
 
+  // Writes the import dialog's faces into user slot k, then shows what the
+  // slot holds on disk; false when a write failed.
+  bool RegisterImportedFaces(const CBMPReadDlg& faces, int k);
+
   kaocg_ui::ViewServices m_services;
   COfficerListModel* m_model;
+  // Where the next import's file dialog opens: the folder of the last
+  // picture picked.
+  QString m_importFolder;
 };

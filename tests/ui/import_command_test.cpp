@@ -96,7 +96,7 @@ class UnwritableStore final : public kaocg_func::IFaceStore {
 };
 
 // The expansion edition with empty editable archives, one officer on user
-// face 1700 (slot 0) and the view over i
+// face 1700 (slot 0) and the view over it.
 class ImportCommand : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +121,7 @@ class ImportCommand : public ::testing::Test {
   }
 
   // Pictures of a smooth colour field, so that every face cut from them
-  // differs from its neighbours' and from the black around i
+  // differs from its neighbours' and from the black around it.
   void MakePictures() {
     QImage photo(320, 280, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y)
@@ -137,7 +137,7 @@ class ImportCommand : public ::testing::Test {
   }
   QString Path(const char* name) const { return QString::fromStdString(dir.folder()) + QString::fromUtf8(name); }
 
-  // The officer's item in the lis
+  // The officer's item in the list.
   int OfficerRow() const {
     for (int r = 0; r < view->Items()->GetItemCount(); ++r)
       if (view->Items()->GetItem(r)->officer == officer) return r;
@@ -211,9 +211,9 @@ class ImportCommand : public ::testing::Test {
     for (const auto& e : std::filesystem::directory_iterator(user + "GRP")) {
       struct stat st {};
       ::stat(e.path().c_str(), &st);
-      stamps[e.path().filename().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec) +
-                                             " " + std::to_string(st.st_mtim.tv_sec) + " " +
-                                             std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+      auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
+      stamps[e.path().filename().string()] =
+          std::to_string(st.st_size) + " " + time(st.st_mtim) + " " + time(st.st_ctim);
     }
     return stamps;
   }
