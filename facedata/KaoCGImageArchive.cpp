@@ -200,6 +200,15 @@ bool TransferFaceImage(const kaocg::Installation& installation, int imageNumber,
   return ok;
 }
 
+bool MakeFaceCanvas(const CDIB& face, int faceSize, CDIB* canvas) {
+  if (faceSize < kFaceSmall || faceSize > kFaceLarge) return false;
+  const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(faceSize)];
+  if (!canvas->Create(g.textureSide, g.textureSide, nullptr, 24)) return false;
+  canvas->Fill(0);
+  face.CopyRectTo(*canvas, 0, 0, g.visibleWidth, g.visibleHeight, 0, 0, -1);
+  return true;
+}
+
 RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
                                         CDIB* medium, CDIB* small) {
   RegistrationResult result;

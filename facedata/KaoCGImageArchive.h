@@ -83,6 +83,12 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
 bool TransferFaceImage(const kaocg::Installation& installation, int imageNumber, CDIB* bitmap, int mode,
                        bool withHeader);
 
+// The canvas a cut face of a size is registered from: a black 24-bit
+// top-down picture of the size's texture with the face's visible area
+// copied opaque into its top-left corner. False when the canvas cannot be
+// made; a face smaller than the visible area leaves the rest black.
+bool MakeFaceCanvas(const CDIB& face, int faceSize, CDIB* canvas);
+
 // Writes the three canvases of an imported face (24-bit, cleared to black,
 // with the cut picture at the top-left corner) to the slots of face number
 // faceNumber (kFirstUserFace to kLastRegistrableFace) of the three editable

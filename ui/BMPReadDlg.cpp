@@ -26,6 +26,7 @@
 #include "ui/DialogTemplate.h"
 #include "ui/FaceBitmap.h"
 #include "ui/PictureFileDialog.h"
+#include "ui/WaitCursor.h"
 
 namespace {
 

@@ -3,17 +3,24 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+#include <iterator>
+
 #include "facedata/Bushou.h"
 #include "facedata/FaceCategories.h"
+#include "facedata/FaceStore.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
+#include "facedata/KaoCGImageArchive.h"
+#include "import/DIB.h"
 #include "res/strings.h"
 #include "res/templates.h"
+#include "ui/BMPReadDlg.h"
 #include "ui/DialogControls.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KaoSelectDlg.h"
 #include "ui/RetrieveDlg.h"
 #include "ui/ThumbnailList.h"
+#include "ui/WaitCursor.h"
 
 namespace {
 
@@ -25,6 +32,29 @@ bool IsHiddenSlot(int slot) { return kaocg::HasFixedFace(slot); }
 constexpr int kResetProgressRange = 5;
 constexpr int kResetProgressSteps = 2;
 static_assert(kResetProgressSteps <= kResetProgressRange);
+
+// The faces an import registers, in the order they are written.
+constexpr int kRegistrationOrder[] = {kaocg_func::kFaceLarge, kaocg_func::kFaceMedium, kaocg_func::kFaceSmall};
+static_assert(std::size(kRegistrationOrder) == kaocg_func::kFaceSizeCount);
+
+// Messages shown in the middle of a waited step, with the normal cursor.
+class MessagesWithoutWait final : public kaocg_ui::IMessageBoxes {
+ public:
+  explicit MessagesWithoutWait(kaocg_ui::IMessageBoxes* inner) : m_inner(inner) {}
+  void ShowPlain(const QString& text) override {
+    if (!m_inner) return;
+    kaocg_ui::WaitCursorPause pause;
+    m_inner->ShowPlain(text);
+  }
+  int Ask(int buttonSet, const QString& text, int* dontShowAgain = nullptr) override {
+    if (!m_inner) return 0;
+    kaocg_ui::WaitCursorPause pause;
+    return m_inner->Ask(buttonSet, text, dontShowAgain);
+  }
+
+ private:
+  kaocg_ui::IMessageBoxes* m_inner;
+};
 
 }  // namespace
 
@@ -193,6 +223,7 @@ int CS13KaoCgEditView::ThumbnailOf(const bushou& officer) const {
 }
 
 constexpr CS13KaoCgEditView::CommandEntry CS13KaoCgEditView::kCommands[] = {
+    {res::ID_IMPORT_PICTURE, &CS13KaoCgEditView::OnImportPicture},
     {res::ID_CHANGE_FACE, &CS13KaoCgEditView::OnChangeFace},
     {res::ID_FILE_SAVE, &CS13KaoCgEditView::OnFileSave},
     {res::ID_RESET_ALL, &CS13KaoCgEditView::OnResetAll},
@@ -275,4 +306,44 @@ void CS13KaoCgEditView::ShowFoundItem(int position) {
   if (!item) return;
   SelectRow(position);
   if (item->officer) ShowInPreview(item->officer);
+}
+
+void CS13KaoCgEditView::OnImportPicture() {
+  // The slot's pictures go into the archives and its officers are listed
+  // from the roster: without either there is nothing to register into.
+  if (!m_services.faces || !Roster()) return;
+  if (m_services.game && !m_services.game->CheckGameNotRunning()) return;
+
+  CBMPReadDlg read(m_services, m_importFolder, this);
+  const int readResult = read.DoModal();
+  m_importFolder = read.LastFolder();
+  if (readResult != QDialog::Accepted) return;
+
+  CKaoSelectDlg select(kaocg::kFaceSelectRegister, m_services, this);
+  if (select.DoModal() != QDialog::Accepted) return;
+  const int k = select.SelectedFace() - kaocg_func::kFirstUserFace;
+  if (select.SelectedFace() == -1 || k < 0 || k > kaocg_func::kLastRegistrableFace - kaocg_func::kFirstUserFace)
+    return;
+
+  // A failed write is told, not passed over in silence: the user would
+  // otherwise believe the face registered. What the slot shows afterwards
+  // is what the archives really hold.
+  if (!RegisterImportedFaces(read, k) && m_services.messages)
+    m_services.messages->Ask(0, QString::fromUtf8(res::LoadString(res::IDS_SAVE_FAILED)));
+}
+
+bool CS13KaoCgEditView::RegisterImportedFaces(const CBMPReadDlg& faces, int k) {
+  kaocg_ui::WaitCursor wait;
+  bool written = true;
+  for (int size : kRegistrationOrder) {
+    CDIB canvas;
+    // Every size is written even after a failure, so that as much of the
+    // face as can be stored is.
+    written = kaocg_func::MakeFaceCanvas(faces.Face(size), size, &canvas) &&
+              m_services.faces->WriteFace(kaocg_func::UserSlotImageNumber(k, size), &canvas) && written;
+  }
+  MessagesWithoutWait messages(m_services.messages);
+  if (m_services.thumbnails) ReplaceThumbnail(*m_services.thumbnails, *m_services.faces, messages, k);
+  FillOfficerList();
+  return written;
 }

@@ -16,6 +16,8 @@
 #include "ui/RetrieveDlg.h"
 #include "ui/ViewServices.h"
 
+class CBMPReadDlg;
+
 // The list's items: text and thumbnail index are what was put in the item
 // (a fill or a rewrite), the colour is taken from the officer when drawn.
 class COfficerListModel : public QAbstractListModel {
@@ -92,6 +94,10 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   std::u16string_view NameAt(int position) const override;
   void ShowFoundItem(int position) override;
 
+  // 画像取込: a picture cut into the three faces and registered in the user
+  // slot the user picks; every officer using that slot shows it at once.
+  void OnImportPicture();
+
  signals:
   // Show this officer in the preview bar.
   void previewRequested(bushou* officer);
@@ -117,7 +123,14 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   void OnResetAll();
   void OnFindOfficer();
 
+  // Writes the import dialog's faces into user slot k, then shows what the
+  // slot holds on disk; false when a write failed.
+  bool RegisterImportedFaces(const CBMPReadDlg& faces, int k);
+
   kaocg_ui::ViewServices m_services;
   COfficerListModel* m_model;
   QPointer<CRetrieveDlg> m_retrieveDlg;
+  // Where the next import's file dialog opens: the folder of the last
+  // picture picked.
+  QString m_importFolder;
 };

@@ -12,6 +12,16 @@
 
 #include "ui/DialogTemplate.h"
 
+// The leak check at exit of GCC 12's sanitizer runtime can stop with
+// "Tracer caught signal 11" while it walks its record of the dynamic TLS
+// blocks of the libraries Qt's plugins load: the record holds a bogus block
+// (seen as "DTLS 9 at 0x554"), and whether it does changes with the test
+// binary's layout. Without that record the leak check still runs over every
+// heap block, the threads' stacks and their static TLS.
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::string runtime = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +

@@ -151,12 +151,8 @@ int FaceImport(const Args& input) {
   // Black canvases of the texture sizes with the face at the top-left
   // corner, opaque.
   CDIB canvases[kFaceSizeCount];
-  for (int s = kFaceSmall; s <= kFaceLarge; ++s) {
-    const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(s)];
-    if (!canvases[s].Create(g.textureSide, g.textureSide, nullptr, 24)) return Fail("face import: out of memory");
-    canvases[s].Fill(0);
-    faces[s].CopyRectTo(canvases[s], 0, 0, g.visibleWidth, g.visibleHeight, 0, 0, -1);
-  }
+  for (int s = kFaceSmall; s <= kFaceLarge; ++s)
+    if (!MakeFaceCanvas(faces[s], s, &canvases[s])) return Fail("face import: out of memory");
   const RegistrationResult r = RegisterImportedFace(inst, request.face, &canvases[kFaceLarge],
                                                     &canvases[kFaceMedium], &canvases[kFaceSmall]);
   if (!r.All()) {
