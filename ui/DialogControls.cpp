@@ -1,6 +1,5 @@
 #include "ui/DialogControls.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QWidget>
@@ -15,9 +14,5 @@ bool PressFocusedButton(QWidget* dialog, QKeyEvent* e) {
   b->click();
   return true;
 }
-
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
 }  // namespace kaocg_ui

@@ -1,5 +1,5 @@
-// What the editor's dialogs and commands share beyond the template builder:
-// Enter on a focused button, the wait cursor of long work.
+// What the editor's dialogs share beyond the template builder: Enter on a
+// focused button.
 #pragma once
 
 class QKeyEvent;
@@ -11,15 +11,5 @@ namespace kaocg_ui {
 // as in any dialog of the window system; true when it did. The dialog's own
 // Enter (its default button) applies everywhere else.
 bool PressFocusedButton(QWidget* dialog, QKeyEvent* e);
-
-// The wait cursor over the whole application while it lives; never kept
-// over another dialog or a message.
-class WaitCursor {
- public:
-  WaitCursor();
-  ~WaitCursor();
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace kaocg_ui

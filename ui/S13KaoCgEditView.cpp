@@ -15,7 +15,6 @@
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/BMPReadDlg.h"
-#include "ui/DialogControls.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KaoSelectDlg.h"
 #include "ui/RetrieveDlg.h"
