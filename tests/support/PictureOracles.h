@@ -3,7 +3,7 @@
 // /usr/bin/convert is preferred over any stand-in earlier on the path); it
 // is not trusted with 16-bit PNG samples, which it reads with a colour
 // transform of its own. A reference PNG decoder in Python, written from the
-// PNG specification with no library but zlib, decodes every colour type and
+// PNG standard with no library but zlib, decodes every colour type and
 // bit depth, 16-bit samples rounded to the nearest 8-bit value.
 #pragma once
 
