@@ -16,6 +16,7 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/LinkArchive.h"
 #include "platform/Registry.h"
+#include "platform/Unicode.h"
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
 #include "tools/kaocgtool/DemoPortrait.h"
@@ -230,27 +231,12 @@ bool WriteEditableArchive(const fs::path& path, int archiveType, std::uint64_t* 
   return true;
 }
 
+// A registry text value: UTF-16LE with its terminator.
 std::vector<uint8_t> Utf16Value(const std::string& text) {
-  // Paths of this system: UTF-8 in, UTF-16LE with a terminator out.
   std::vector<uint8_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    uint32_t cp = b;
-    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra) cp = b & (0x3F >> extra);
-    ++i;
-    for (; extra > 0 && i < text.size(); --extra, ++i) cp = cp << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
-    auto put = [&](uint32_t u) {
-      out.push_back(static_cast<uint8_t>(u));
-      out.push_back(static_cast<uint8_t>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      put(0xD800 | (cp >> 10));
-      put(0xDC00 | (cp & 0x3FF));
-    } else {
-      put(cp);
-    }
+  for (char16_t unit : platform::Utf8ToUtf16(text)) {
+    out.push_back(static_cast<uint8_t>(unit));
+    out.push_back(static_cast<uint8_t>(unit >> 8));
   }
   out.push_back(0);
   out.push_back(0);
