@@ -108,7 +108,7 @@ int Set(const Args& argsIn) {
   for (int i = 0; i < roster.GetCount(); ++i) bySlot[roster.GetOfficer(i)->GetSlot()] = roster.GetOfficer(i);
   for (const auto& [slot, face] : changes) {
     if (!bySlot.count(slot)) return Fail("no officer has the ID slot " + std::to_string(slot));
-    if (slot == kaocg::kFixedSlotFaceZero || slot == kaocg::kFixedSlotFace6026)
+    if (kaocg::HasFixedFace(slot))
       return Fail("the officer in slot " + std::to_string(slot) + " always keeps face " +
                   std::to_string(bySlot[slot]->GetDefaultFace()));
     for (int size = kaocg_func::kFaceSmall; size <= kaocg_func::kFaceLarge; ++size)
