@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "import/BMPCutModel.h"
+#include "support/GradientPicture.h"
 
 namespace {
 
@@ -11,17 +12,7 @@ const CDIBRect kSmall{0, 0, 60, 60};
 // Client rectangle whose picture area is 462 × 376 pixels.
 const CDIBRect kClient{0, 0, 582, 400};
 
-// A 24-bit picture whose pixel (x, y) is blue x, green y, red 0x80.
-void MakeGradient(CDIB& d, int w, int h) {
-  ASSERT_TRUE(d.Create(w, -h, nullptr, 24));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = d.GetPixelAddress(x, y);
-      p[0] = static_cast<std::uint8_t>(x);
-      p[1] = static_cast<std::uint8_t>(y);
-      p[2] = 0x80;
-    }
-}
+using kaocg_test::MakeGradient;
 
 std::uint32_t Px(const CDIB& d, int x, int y) {
   const std::uint8_t* p = d.GetPixelAddress(x, y);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "import/DIB.h"
+#include "support/GradientPicture.h"
 
 // Readable texts in the failure reports.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -111,19 +112,6 @@ inline bool SendDrop(QWidget* w, QPoint pos, QMimeData* data) {
   QDropEvent drop(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &drop);
   return drop.isAccepted();
-}
-
-// A 24-bit bottom-up picture whose pixel (x, y) is blue x, green y, red 0x80
-// (x and y taken modulo 256).
-inline void MakeGradient(CDIB& d, int w, int h) {
-  ASSERT_TRUE(d.Create(w, -h, nullptr, 24));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      std::uint8_t* p = d.GetPixelAddress(x, y);
-      p[0] = static_cast<std::uint8_t>(x);
-      p[1] = static_cast<std::uint8_t>(y);
-      p[2] = 0x80;
-    }
 }
 
 // A 24-bit bottom-up picture of one colour.

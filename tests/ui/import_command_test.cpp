@@ -56,16 +56,6 @@ QString Text(int id) { return QString::fromUtf8(res::LoadString(id)); }
 
 QPushButton* Button(CGameDlg& d, int id) { return qobject_cast<QPushButton*>(d.GetDlgItem(id)); }
 
-class FakeGame final : public kaocg_ui::IGameCheck {
- public:
-  bool CheckGameNotRunning() override {
-    ++checks;
-    return !running;
-  }
-  bool running = false;
-  int checks = 0;
-};
-
 class AnsweredFiles final : public kaocg_ui::IPictureFileDialog {
  public:
   QString AskPictureFile(QWidget*, const QString& folder) override {
@@ -227,7 +217,7 @@ class ImportCommand : public ::testing::Test {
   kaocg_test::FakeDocument document;
   kaocg_test::FakeThumbnails thumbnails;
   kaocg_test::FakeMessages messages;
-  FakeGame game;
+  kaocg_test::FakeGameCheck game;
   AnsweredFiles files;
   kaocg_ui::ViewServices services;
   std::unique_ptr<CS13KaoCgEditView> view;
