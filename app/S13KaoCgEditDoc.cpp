@@ -8,6 +8,7 @@
 #include "app/startup/GameLocation.h"
 #include "facedata/Bushou.h"
 #include "facedata/EditableArchives.h"
+#include "facedata/RegistrationJournal.h"
 #include "res/strings.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ThumbnailList.h"
@@ -56,6 +57,11 @@ bool CS13KaoCgEditDoc::LoadDocument() {
     messages->ShowPlain(kaocg_ui::LoadQString(res::IDS_FACE_DATA_MISSING));
     return false;
   }
+  // A registration that a crash or a full disk interrupted is settled before
+  // any face is read, so the list never shows half of one. One that cannot
+  // be settled now is told once and tried again at the next start.
+  if (!kaocg_func::RecoverRegistration(m_installation.userFolder).Ok())
+    messages->ShowPlain(kaocg_ui::LoadQString(res::IDS_READ_FAILED));
 
   m_roster.reset(new (std::nothrow) bushou_manager());
   if (!m_roster) {

@@ -21,6 +21,11 @@ class IFaceStore {
   // A 24-bit canvas of the texture's size into the editable entry of an
   // image number, masked and encoded; false when it cannot be written.
   virtual bool WriteFace(int imageNumber, CDIB* bitmap) = 0;
+  // The three canvases of an imported face into user slot `slot`; false
+  // when it was not registered. This one writes each size in turn, large
+  // first, every one even after a failure; a store that can do better
+  // registers the three as one unit.
+  virtual bool RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small);
 };
 
 // The face archives of one installation.
@@ -30,6 +35,8 @@ class CArchiveFaceStore final : public IFaceStore {
 
   bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader = true) override;
   bool WriteFace(int imageNumber, CDIB* bitmap) override;
+  // All three sizes or none, through the rollback journal.
+  bool RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small) override;
 
   const kaocg::Installation& GetInstallation() const { return installation_; }
 

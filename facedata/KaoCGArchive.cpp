@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "facedata/Bushou.h"
 #include "facedata/Installation.h"
@@ -34,6 +35,24 @@ std::uint32_t GetLe32(const std::uint8_t* p) {
 }
 
 constexpr unsigned kReadFlags = platform::kModeRead | platform::kShareExclusive;
+
+// Collects what the archive writes, so that the file receives the whole
+// archive in one write instead of two per record.
+class BufferFile final : public platform::File {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  bool Write(const void* buffer, std::size_t n) override {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    bytes.insert(bytes.end(), in, in + n);
+    return true;
+  }
+  bool Seek(std::uint64_t) override { return false; }
+  std::int64_t Length() override { return static_cast<std::int64_t>(bytes.size()); }
+  bool Flush() override { return true; }
+  bool WriteFailed() const override { return false; }
+
+  std::vector<std::uint8_t> bytes;
+};
 
 // Reads one ID archive over an open file into table.
 bool ReadArchive(platform::File* file, std::int32_t* table, int expansion) {
@@ -86,14 +105,18 @@ bool WriteIdArchive(const std::optional<std::string>& path, std::int32_t* table,
       if (!guard) return false;
     }
   }
+  BufferFile buffer;
+  buffer.bytes.reserve(kIdHeaderSize + std::size_t{8} * kIdRecordsExpansion);
+  CKaoCGIDArchive archive(table, expansion);
+  archive.Attach(&buffer);
+  archive.SetMode(kModeWrite);
+  const bool serialized = archive.SerializeHeader() && archive.SerializeBody();
+  archive.Detach();
+  if (!serialized) return false;
   std::string temp;
   std::unique_ptr<platform::File> file = sys.files->CreateBeside(*path, &temp);
   if (!file) return false;
-  CKaoCGIDArchive archive(table, expansion);
-  archive.Attach(file.get());
-  archive.SetMode(kModeWrite);
-  bool ok = archive.SerializeHeader() && archive.SerializeBody();
-  archive.Detach();
+  bool ok = file->Write(buffer.bytes.data(), buffer.bytes.size());
   ok = ok && !file->WriteFailed() && file->Flush();
   file.reset();
   if (ok) ok = sys.files->ReplaceFile(temp, *path);

@@ -209,15 +209,4 @@ bool MakeFaceCanvas(const CDIB& face, int faceSize, CDIB* canvas) {
   return true;
 }
 
-RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
-                                        CDIB* medium, CDIB* small) {
-  RegistrationResult result;
-  if (faceNumber < kFirstUserFace || faceNumber > kLastRegistrableFace) return result;
-  const int slot = faceNumber - kFirstUserFace;
-  result.large = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceLarge), large, kModeWrite, true);
-  result.medium = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceMedium), medium, kModeWrite, true);
-  result.small = TransferFaceImage(installation, UserSlotImageNumber(slot, kFaceSmall), small, kModeWrite, true);
-  return result;
-}
-
 }  // namespace kaocg_func

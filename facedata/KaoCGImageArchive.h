@@ -89,15 +89,18 @@ bool TransferFaceImage(const kaocg::Installation& installation, int imageNumber,
 // made; a face smaller than the visible area leaves the rest black.
 bool MakeFaceCanvas(const CDIB& face, int faceSize, CDIB* canvas);
 
-// Writes the three canvases of an imported face (24-bit, cleared to black,
-// with the cut picture at the top-left corner) to the slots of face number
-// faceNumber (kFirstUserFace to kLastRegistrableFace) of the three editable
-// archives, large first. The editor does not test the three results; they
-// are returned for the tools.
+// Registers an imported face: the three canvases (24-bit, cleared to black,
+// with the cut picture at the top-left corner) go to the slots of face
+// number faceNumber (kFirstUserFace to kLastRegistrableFace) of the three
+// editable archives as one unit, through the rollback journal of
+// RegistrationJournal.h: afterwards all three sizes are the new face, or all
+// three the old one and the result names the file and the reason.
 struct RegistrationResult {
   bool large = false;
   bool medium = false;
   bool small = false;
+  std::string file;    // on failure: the file that failed
+  std::string reason;  // on failure: why, in a few words
   bool All() const { return large && medium && small; }
 };
 RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,

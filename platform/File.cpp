@@ -93,6 +93,16 @@ int OpenDescriptor(const std::string& resolved, unsigned flags) {
     ::close(fd);
     return -1;
   }
+  // The holder may have deleted the file between our open and our lock (the
+  // journal is deleted under its lock when a registration is complete):
+  // such a file must not be taken for the one of that name.
+  if (flags & kShareExclusive) {
+    struct stat held;
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
   // Truncate only once the lock is ours, so that a failed open never empties
   // a file that someone else holds.
   if ((flags & kModeCreate) && wantsWrite && ::ftruncate(fd, 0) != 0) {
@@ -109,11 +119,12 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Makes a rename durable by syncing the folder that holds the names.
-void SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
   ::close(fd);
+  return ok;
 }
 
 std::string Resolve(std::string_view path) { return Current().paths->Resolve(path); }
@@ -167,6 +178,28 @@ std::unique_ptr<File> PosixFiles::CreateBeside(std::string_view path, std::strin
   const std::string folder = FolderOf(resolved);
   const std::size_t slash = resolved.rfind('/');
   const std::string base = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  // The first name is always the same, so that the file an interrupted
+  // earlier write left behind is found and removed here; the lock tells it
+  // from one that another process is still writing.
+  const std::string fixed = folder + "/." + base + ".new";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = ::open(fixed.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (created) *created = fixed;
+        return std::make_unique<PosixFile>(fd);
+      }
+      ::close(fd);
+      break;
+    }
+    if (errno != EEXIST) return nullptr;
+    const int stale = ::open(fixed.c_str(), O_WRONLY | O_CLOEXEC);
+    if (stale < 0) continue;
+    const bool abandoned = ::flock(stale, LOCK_EX | LOCK_NB) == 0;
+    if (abandoned) ::unlink(fixed.c_str());
+    ::close(stale);
+    if (!abandoned) break;
+  }
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = folder + "/." + base + "." + std::to_string(::getpid()) + "." +
@@ -188,6 +221,12 @@ bool PosixFiles::ReplaceFile(std::string_view from, std::string_view to) {
   if (::rename(Resolve(from).c_str(), target.c_str()) != 0) return false;
   SyncFolder(FolderOf(target));
   return true;
+}
+
+bool PosixFiles::FlushFolder(std::string_view folder) {
+  std::string resolved = Resolve(folder);
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return SyncFolder(resolved);
 }
 
 }  // namespace platform

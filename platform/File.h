@@ -17,7 +17,9 @@ inline constexpr unsigned kModeWrite = 0x0001;
 inline constexpr unsigned kModeReadWrite = 0x0002;
 inline constexpr unsigned kModeCreate = 0x1000;  // create, or truncate an existing file
 // Shared with nobody: the open also takes an exclusive lock on the file and
-// fails while another open (of this process or another) holds one.
+// fails while another open (of this process or another) holds one. It also
+// fails when the file is deleted by its holder just as the lock is taken, so
+// that a lock never stands for a file that no longer has its name.
 inline constexpr unsigned kShareExclusive = 0x0010;
 
 // An open binary file. Positions count from the start of the file.
@@ -55,11 +57,18 @@ class IFiles {
 
   // Creates a new, empty file with a name of its own in the folder of path,
   // open for writing; *created receives its path. For writing a complete new
-  // version of path that ReplaceFile then puts in its place.
+  // version of path that ReplaceFile then puts in its place. A file that an
+  // interrupted earlier CreateBeside of the same path left behind, and that
+  // no open holds any more, is removed first.
   virtual std::unique_ptr<File> CreateBeside(std::string_view path, std::string* created) = 0;
   // Puts the file from in the place of to in one step (to need not exist);
   // afterwards from is gone. On failure both stay as they were.
   virtual bool ReplaceFile(std::string_view from, std::string_view to) = 0;
+
+  // Puts the folder's own record of its names on the disk, so that a file
+  // created in it, renamed into it or deleted from it stays so after a power
+  // cut; false when that fails.
+  virtual bool FlushFolder(std::string_view folder) = 0;
 };
 
 // The POSIX backend; paths are resolved through Current().paths.
@@ -71,6 +80,7 @@ class PosixFiles final : public IFiles {
   bool DeleteFile(std::string_view path) override;
   std::unique_ptr<File> CreateBeside(std::string_view path, std::string* created) override;
   bool ReplaceFile(std::string_view from, std::string_view to) override;
+  bool FlushFolder(std::string_view folder) override;
 };
 
 }  // namespace platform

@@ -333,14 +333,14 @@ void CS13KaoCgEditView::OnImportPicture() {
 
 bool CS13KaoCgEditView::RegisterImportedFaces(const CBMPReadDlg& faces, int k) {
   kaocg_ui::WaitCursor wait;
-  bool written = true;
-  for (int size : kRegistrationOrder) {
-    CDIB canvas;
-    // Every size is written even after a failure, so that as much of the
-    // face as can be stored is.
-    written = kaocg_func::MakeFaceCanvas(faces.Face(size), size, &canvas) &&
-              m_services.faces->WriteFace(kaocg_func::UserSlotImageNumber(k, size), &canvas) && written;
-  }
+  CDIB canvases[kaocg_func::kFaceSizeCount];
+  bool made = true;
+  for (int size : kRegistrationOrder) made = made && kaocg_func::MakeFaceCanvas(faces.Face(size), size, &canvases[size]);
+  // The store registers the three sizes as one unit: a failure leaves the
+  // slot's old face whole.
+  const bool written = made && m_services.faces->RegisterFace(k, &canvases[kaocg_func::kFaceLarge],
+                                                               &canvases[kaocg_func::kFaceMedium],
+                                                               &canvases[kaocg_func::kFaceSmall]);
   MessagesWithoutWait messages(m_services.messages);
   if (m_services.thumbnails) ReplaceThumbnail(*m_services.thumbnails, *m_services.faces, messages, k);
   FillOfficerList();

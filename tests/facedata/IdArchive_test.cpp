@@ -321,6 +321,7 @@ class FailingFiles final : public platform::IFiles {
     return std::make_unique<FailingFile>(std::move(inner), budget_, failFlush_);
   }
   bool ReplaceFile(std::string_view a, std::string_view b) override { return real_.ReplaceFile(a, b); }
+  bool FlushFolder(std::string_view p) override { return real_.FlushFolder(p); }
 
  private:
   platform::PosixFiles real_;

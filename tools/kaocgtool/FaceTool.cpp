@@ -2,6 +2,7 @@
 
 #include "app/startup/Environment.h"
 #include "facedata/EditableArchives.h"
+#include "facedata/RegistrationJournal.h"
 #include "res/strings.h"
 
 namespace kaocgtool {
@@ -22,6 +23,10 @@ int PrepareUserArchives(const ToolEnvironment& env) {
   const kaocg_func::PrepareResult r = kaocg_func::PrepareEditableArchives(
       env.userFolder, env.dataFolder, [](std::string_view path) { return kaocg::CreateDirectoryPath(path); });
   if (r != kaocg_func::PrepareResult::kOk) return Fail(res::LoadString(res::IDS_FACE_DATA_MISSING));
+  // A registration that an earlier run left unfinished is settled before
+  // any face is read or written.
+  const kaocg_func::Recovery recovery = kaocg_func::RecoverRegistration(env.userFolder);
+  if (!recovery.Ok()) return Fail(recovery.file + ": " + recovery.reason);
   return kExitOk;
 }
 

@@ -29,7 +29,9 @@ int LockOutEditor(platform::MutexHandle* lock);
 int CheckGameNotRunningForTool();
 
 // Copies the editable archives into the user folder when they are missing,
-// as the editor's first run does. kExitOk, or kExitFailure after message 429.
+// as the editor's first run does, and settles a registration that an earlier
+// run left unfinished. kExitOk, or kExitFailure after message 429 or a line
+// naming the file that could not be settled.
 int PrepareUserArchives(const ToolEnvironment& env);
 
 }  // namespace kaocgtool

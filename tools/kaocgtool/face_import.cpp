@@ -155,13 +155,7 @@ int FaceImport(const Args& input) {
     if (!MakeFaceCanvas(faces[s], s, &canvases[s])) return Fail("face import: out of memory");
   const RegistrationResult r = RegisterImportedFace(inst, request.face, &canvases[kFaceLarge],
                                                     &canvases[kFaceMedium], &canvases[kFaceSmall]);
-  if (!r.All()) {
-    std::string failed;
-    if (!r.large) failed += " large";
-    if (!r.medium) failed += " medium";
-    if (!r.small) failed += " small";
-    return Fail("face import: face " + std::to_string(request.face) + ": writing the" + failed + " picture failed");
-  }
+  if (!r.All()) return Fail("face import: face " + std::to_string(request.face) + " not registered: " + r.file + " " + r.reason);
   return kExitOk;
 }
 

@@ -1,0 +1,421 @@
+#include "facedata/RegistrationJournal.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "facedata/ImageArchiveFormat.h"
+#include "facedata/KaoCGImageArchive.h"
+#include "facedata/LinkArchive.h"
+#include "platform/File.h"
+#include "platform/FileAttributes.h"
+#include "platform/Services.h"
+
+namespace kaocg_func {
+namespace {
+
+// File layout, little-endian:
+//   0   8  magic "KAOJRNL1"
+//   8   4  range count
+//   12  ... per range: archive name length (1 byte), the name, offset (8),
+//           length (4), the old bytes
+//   end 4  CRC-32 of every byte before it
+constexpr std::array<std::uint8_t, 8> kJournalMagic = {'K', 'A', 'O', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kJournalHeaderBytes = kJournalMagic.size() + 4;
+constexpr std::size_t kJournalChecksumBytes = 4;
+constexpr std::size_t kMaxArchiveNameBytes = 32;
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[i] = c;
+  }
+  return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+static_assert(kCrcTable[1] == 0x77073096u && kCrcTable[255] == 0x2D02EF8Du);
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) c = kCrcTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::uint64_t LoadLE64(const std::uint8_t* p) { return std::uint64_t{LoadLE32(p)} | std::uint64_t{LoadLE32(p + 4)} << 32; }
+void StoreLE64(std::uint8_t* p, std::uint64_t v) {
+  StoreLE32(p, static_cast<std::uint32_t>(v));
+  StoreLE32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+const ArchiveConstants& EditableConstants(int archiveType) {
+  // The editable archives have the same layout in both editions.
+  return *FindArchiveConstants(archiveType, false);
+}
+
+std::string GrpFolder(const std::string& userFolder) { return userFolder + "GRP/"; }
+std::string JournalPath(const std::string& userFolder) { return GrpFolder(userFolder) + kJournalFileName; }
+
+// Where a failure happened and why, for the one line the user is shown.
+struct Failure {
+  std::string file;
+  std::string reason;
+};
+
+// The editable archives of one registration or one play-back, held open and
+// locked from the first read to the last write, so that no other program
+// changes them in between.
+struct HeldArchive {
+  int archiveType = 0;
+  std::string path;
+  std::unique_ptr<platform::File> file;
+  bool madeWritable = false;
+};
+
+std::optional<Failure> OpenHeld(const std::string& userFolder, HeldArchive* held) {
+  const platform::Services& sys = platform::Current();
+  const std::optional<std::string> path = BuildArchivePath(held->archiveType, userFolder, {});
+  if (!path) return Failure{userFolder, "the path is too long"};
+  held->path = *path;
+  // Read-only again afterwards even when this fails, as every transfer does.
+  held->madeWritable = true;
+  if (!sys.attributes->SetAttributes(held->path, platform::kAttrNormal))
+    return Failure{held->path, "cannot be made writable (missing, or the folder is read-only)"};
+  held->file = sys.files->Open(held->path, platform::kModeReadWrite | platform::kShareExclusive);
+  if (!held->file) return Failure{held->path, "cannot be opened (missing, or held by another program)"};
+  const std::int64_t length = held->file->Length();
+  if (length < 0 || static_cast<std::uint64_t>(length) != ArchiveFileLength(EditableConstants(held->archiveType)))
+    return Failure{held->path, "is not an editable face archive of the expected length"};
+  return std::nullopt;
+}
+
+// The editable archives are read-only between operations, whatever happened.
+bool MakeReadOnlyAgain(std::vector<HeldArchive>& held) {
+  bool ok = true;
+  for (HeldArchive& h : held) {
+    if (h.madeWritable && !platform::Current().attributes->SetAttributes(h.path, platform::kAttrReadOnly)) ok = false;
+    h.madeWritable = false;
+  }
+  return ok;
+}
+
+HeldArchive* FindHeld(std::vector<HeldArchive>& held, int archiveType) {
+  for (HeldArchive& h : held)
+    if (h.archiveType == archiveType) return &h;
+  return nullptr;
+}
+
+// Writes the bytes of every range into its archive and flushes each archive.
+std::optional<Failure> WriteRanges(std::vector<HeldArchive>& held, const std::vector<JournalRange>& ranges) {
+  for (const JournalRange& r : ranges) {
+    HeldArchive* h = FindHeld(held, r.archiveType);
+    if (!h || !h->file->Seek(r.offset) || !h->file->Write(r.bytes.data(), r.bytes.size()))
+      return Failure{h ? h->path : std::string(), "cannot be written (the disk may be full)"};
+  }
+  for (HeldArchive& h : held)
+    if (!h.file->Flush()) return Failure{h.path, "cannot be put on the disk"};
+  return std::nullopt;
+}
+
+bool DeleteJournal(const std::string& userFolder) {
+  const platform::Services& sys = platform::Current();
+  return sys.files->DeleteFile(JournalPath(userFolder)) && sys.files->FlushFolder(GrpFolder(userFolder));
+}
+
+// A file over an open archive that lets the archive's own write path run
+// without changing the file: writes are kept in memory, reads see them.
+class StagingFile final : public platform::File {
+ public:
+  struct Staged {
+    std::uint64_t offset;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  explicit StagingFile(platform::File* real) : real_(real) {}
+
+  std::size_t Read(void* buffer, std::size_t n) override {
+    if (!real_->Seek(position_)) return 0;
+    const std::size_t got = real_->Read(buffer, n);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    for (const Staged& w : writes) {
+      const std::uint64_t from = std::max(position_, w.offset);
+      const std::uint64_t to = std::min(position_ + got, w.offset + w.bytes.size());
+      if (from < to)
+        std::memcpy(out + (from - position_), w.bytes.data() + (from - w.offset), static_cast<std::size_t>(to - from));
+    }
+    position_ += got;
+    return got;
+  }
+  bool Write(const void* buffer, std::size_t n) override {
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    // The header and index arrive in many small writes, one after another.
+    if (!writes.empty() && writes.back().offset + writes.back().bytes.size() == position_)
+      writes.back().bytes.insert(writes.back().bytes.end(), in, in + n);
+    else
+      writes.push_back({position_, std::vector<std::uint8_t>(in, in + n)});
+    position_ += n;
+    return true;
+  }
+  bool Seek(std::uint64_t position) override {
+    position_ = position;
+    return true;
+  }
+  std::int64_t Length() override { return real_->Length(); }
+  bool Flush() override { return true; }
+  bool WriteFailed() const override { return false; }
+
+  std::vector<Staged> writes;
+
+ private:
+  platform::File* real_;
+  std::uint64_t position_ = 0;
+};
+
+// Runs the archive's write of one picture against a staging file and keeps,
+// of each range it writes, the span that differs from the file: old bytes
+// into oldRanges, new ones into newRanges.
+std::optional<Failure> StagePicture(HeldArchive& held, int imageNumber, CDIB* bitmap, bool expansion,
+                                    std::vector<JournalRange>* oldRanges, std::vector<JournalRange>* newRanges) {
+  StagingFile staging(held.file.get());
+  {
+    CKaoCGImageArchive archive(bitmap, imageNumber, held.archiveType, expansion);
+    archive.Attach(&staging);
+    archive.SetMode(kModeWrite);
+    const bool ok = archive.SerializeHeader() && archive.SerializeBody();
+    archive.Detach();
+    if (!ok) return Failure{held.path, "the picture cannot be encoded into it, or its used-slot bitmap cannot be read"};
+  }
+  for (StagingFile::Staged& w : staging.writes) {
+    std::vector<std::uint8_t> old(w.bytes.size());
+    if (!held.file->Seek(w.offset) || held.file->Read(old.data(), old.size()) != old.size())
+      return Failure{held.path, "cannot be read"};
+    std::size_t first = 0, end = old.size();
+    while (first < end && old[first] == w.bytes[first]) ++first;
+    while (end > first && old[end - 1] == w.bytes[end - 1]) --end;
+    if (first == end) continue;
+    if (!RangeFitsArchiveLayout(held.archiveType, w.offset + first, end - first))
+      return Failure{held.path, "would be written outside its layout"};
+    oldRanges->push_back({held.archiveType, w.offset + first,
+                          std::vector<std::uint8_t>(old.begin() + static_cast<std::ptrdiff_t>(first),
+                                                    old.begin() + static_cast<std::ptrdiff_t>(end))});
+    newRanges->push_back({held.archiveType, w.offset + first,
+                          std::vector<std::uint8_t>(w.bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                                                    w.bytes.begin() + static_cast<std::ptrdiff_t>(end))});
+  }
+  return std::nullopt;
+}
+
+RegistrationResult Refused(const Failure& f) {
+  RegistrationResult r;
+  r.file = f.file;
+  r.reason = f.reason;
+  return r;
+}
+
+}  // namespace
+
+const char* JournalErrorText(JournalError error) {
+  switch (error) {
+    case JournalError::kNone: return "no error";
+    case JournalError::kTruncated: return "the journal is incomplete";
+    case JournalError::kBadMagic: return "not a registration journal";
+    case JournalError::kBadChecksum: return "the journal's checksum does not match";
+    case JournalError::kBadArchive: return "the journal names no editable face archive";
+    case JournalError::kOutsideLayout: return "the journal names bytes outside a face archive's entries";
+    case JournalError::kTooLarge: return "the journal is larger than a registration writes";
+  }
+  return "unknown error";
+}
+
+bool RangeFitsArchiveLayout(int archiveType, std::uint64_t offset, std::uint64_t length) {
+  if (!IsEditableImageArchive(archiveType) || length == 0) return false;
+  const ArchiveConstants& c = EditableConstants(archiveType);
+  const std::uint64_t fileLength = ArchiveFileLength(c);
+  if (offset > fileLength || length > fileLength - offset) return false;
+  const std::uint64_t end = offset + length;
+  if (end <= c.infoTableOffset) return true;  // header and index
+  const std::uint64_t bitmap = UsedSlotBitmapOffset(c);
+  if (offset >= bitmap) return end <= bitmap + kUsedSlotBitmapBytes;
+  if (offset < c.firstEntryOffset) return false;
+  const std::uint64_t stride = std::uint64_t{c.entrySize} + kLinkEntryGap;
+  const std::uint64_t slot = (offset - c.firstEntryOffset) / stride;
+  if (slot >= c.entryCount) return false;
+  return end <= ComputedEntryOffset(c, static_cast<std::uint32_t>(slot)) + c.entrySize;
+}
+
+std::vector<std::uint8_t> EncodeJournal(const std::vector<JournalRange>& ranges) {
+  std::size_t size = kJournalHeaderBytes + kJournalChecksumBytes;
+  for (const JournalRange& r : ranges) size += 1 + std::strlen(ArchiveFileName(r.archiveType)) + 12 + r.bytes.size();
+  std::vector<std::uint8_t> out(size);
+  std::uint8_t* p = out.data();
+  std::memcpy(p, kJournalMagic.data(), kJournalMagic.size());
+  StoreLE32(p + kJournalMagic.size(), static_cast<std::uint32_t>(ranges.size()));
+  p += kJournalHeaderBytes;
+  for (const JournalRange& r : ranges) {
+    const char* name = ArchiveFileName(r.archiveType);
+    const std::size_t n = std::strlen(name);
+    *p++ = static_cast<std::uint8_t>(n);
+    std::memcpy(p, name, n);
+    p += n;
+    StoreLE64(p, r.offset);
+    StoreLE32(p + 8, static_cast<std::uint32_t>(r.bytes.size()));
+    p += 12;
+    if (!r.bytes.empty()) std::memcpy(p, r.bytes.data(), r.bytes.size());
+    p += r.bytes.size();
+  }
+  StoreLE32(p, Crc32(out.data(), size - kJournalChecksumBytes));
+  return out;
+}
+
+JournalError DecodeJournal(const std::uint8_t* data, std::size_t size, std::vector<JournalRange>* ranges) {
+  ranges->clear();
+  if (size > kMaxJournalBytes) return JournalError::kTooLarge;
+  if (size < kJournalHeaderBytes + kJournalChecksumBytes) return JournalError::kTruncated;
+  if (std::memcmp(data, kJournalMagic.data(), kJournalMagic.size()) != 0) return JournalError::kBadMagic;
+  const std::size_t body = size - kJournalChecksumBytes;
+  // The checksum first: a journal cut short by a crash ends in bytes that
+  // are no checksum of what comes before.
+  if (Crc32(data, body) != LoadLE32(data + body)) return JournalError::kBadChecksum;
+  const std::uint32_t count = LoadLE32(data + kJournalMagic.size());
+  if (count > kMaxJournalRanges) return JournalError::kTooLarge;
+  std::vector<JournalRange> out;
+  std::size_t at = kJournalHeaderBytes;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (body - at < 1) return JournalError::kTruncated;
+    const std::size_t nameLength = data[at++];
+    if (nameLength == 0 || nameLength > kMaxArchiveNameBytes) return JournalError::kBadArchive;
+    if (body - at < nameLength + 12) return JournalError::kTruncated;
+    const std::string_view name(reinterpret_cast<const char*>(data + at), nameLength);
+    at += nameLength;
+    int type = -1;
+    for (int t = kArchiveEditableLarge; t <= kArchiveEditableSmall; ++t)
+      if (name == ArchiveFileName(t)) type = t;
+    if (type < 0) return JournalError::kBadArchive;
+    const std::uint64_t offset = LoadLE64(data + at);
+    const std::uint32_t length = LoadLE32(data + at + 8);
+    at += 12;
+    if (length > EditableConstants(type).entrySize) return JournalError::kTooLarge;
+    if (!RangeFitsArchiveLayout(type, offset, length)) return JournalError::kOutsideLayout;
+    if (body - at < length) return JournalError::kTruncated;
+    out.push_back({type, offset, std::vector<std::uint8_t>(data + at, data + at + length)});
+    at += length;
+  }
+  // Bytes after the last range were not written by this program.
+  if (at != body) return JournalError::kTruncated;
+  *ranges = std::move(out);
+  return JournalError::kNone;
+}
+
+Recovery RecoverRegistration(const std::string& userFolder) {
+  const platform::Services& sys = platform::Current();
+  const std::string journalPath = JournalPath(userFolder);
+  Recovery recovery;
+  if (sys.attributes->GetAttributes(journalPath) == platform::kInvalidAttributes) return recovery;
+
+  // The lock is held by a registration that is still running.
+  std::unique_ptr<platform::File> journal = sys.files->Open(journalPath, platform::kModeRead | platform::kShareExclusive);
+  if (!journal) {
+    if (sys.attributes->GetAttributes(journalPath) == platform::kInvalidAttributes) return recovery;
+    return {RecoveryResult::kBusy, journalPath, "is held by a registration that is still running"};
+  }
+  const std::int64_t length = journal->Length();
+  std::vector<std::uint8_t> bytes;
+  std::vector<JournalRange> ranges;
+  JournalError error = JournalError::kTooLarge;
+  if (length >= 0 && static_cast<std::uint64_t>(length) <= kMaxJournalBytes) {
+    bytes.resize(static_cast<std::size_t>(length));
+    error = journal->Read(bytes.data(), bytes.size()) == bytes.size()
+                ? DecodeJournal(bytes.data(), bytes.size(), &ranges)
+                : JournalError::kTruncated;
+  }
+  if (error != JournalError::kNone) {
+    // The archives are touched only once the whole journal is on the disk:
+    // a journal that is not whole means none of them was.
+    if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, "cannot be deleted"};
+    return {RecoveryResult::kDiscarded, journalPath, JournalErrorText(error)};
+  }
+
+  std::vector<HeldArchive> held;
+  std::optional<Failure> failure;
+  for (const JournalRange& r : ranges) {
+    if (FindHeld(held, r.archiveType)) continue;
+    held.push_back({});
+    held.back().archiveType = r.archiveType;
+    failure = OpenHeld(userFolder, &held.back());
+    if (failure) break;
+  }
+  if (!failure) failure = WriteRanges(held, ranges);
+  for (HeldArchive& h : held) h.file.reset();
+  const bool readOnly = MakeReadOnlyAgain(held);
+  if (failure) return {RecoveryResult::kFailed, failure->file, failure->reason};
+  if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, "cannot be deleted"};
+  if (!readOnly) return {RecoveryResult::kFailed, held.front().path, "cannot be made read-only again"};
+  return {RecoveryResult::kRolledBack, journalPath, {}};
+}
+
+RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
+                                        CDIB* medium, CDIB* small) {
+  if (faceNumber < kFirstUserFace || faceNumber > kLastRegistrableFace)
+    return Refused({std::to_string(faceNumber), "is no registrable user face"});
+  const platform::Services& sys = platform::Current();
+  const std::string& userFolder = installation.userFolder;
+  const Recovery recovery = RecoverRegistration(userFolder);
+  if (!recovery.Ok()) return Refused({recovery.file, recovery.reason});
+
+  const bool expansion = kaocg::IsExpansion(installation.edition);
+  const int slot = faceNumber - kFirstUserFace;
+  CDIB* const pictures[kFaceSizeCount] = {small, medium, large};
+  std::vector<HeldArchive> held;
+  std::vector<JournalRange> oldRanges, newRanges;
+  std::optional<Failure> failure;
+  for (int size = kFaceLarge; size >= kFaceSmall && !failure; --size) {
+    held.push_back({});
+    held.back().archiveType = EditableArchiveOfSize(size);
+    failure = OpenHeld(userFolder, &held.back());
+    if (!failure)
+      failure = StagePicture(held.back(), UserSlotImageNumber(slot, size), pictures[size], expansion, &oldRanges,
+                             &newRanges);
+  }
+
+  const std::string journalPath = JournalPath(userFolder);
+  std::unique_ptr<platform::File> journal;
+  if (!failure && !oldRanges.empty()) {
+    // The journal and its name are on the disk before any archive changes.
+    const std::vector<std::uint8_t> bytes = EncodeJournal(oldRanges);
+    journal = sys.files->Open(journalPath, platform::kModeWrite | platform::kModeCreate | platform::kShareExclusive);
+    if (!journal) {
+      failure = Failure{journalPath, "cannot be created (the folder may be read-only or held)"};
+    } else if (!journal->Write(bytes.data(), bytes.size()) || !journal->Flush() ||
+               !sys.files->FlushFolder(GrpFolder(userFolder))) {
+      failure = Failure{journalPath, "cannot be written (the disk may be full)"};
+      journal.reset();
+      sys.files->DeleteFile(journalPath);
+    }
+  }
+
+  if (!failure && journal) {
+    failure = WriteRanges(held, newRanges);
+    // Read-only again before the new face counts, so that a failure here
+    // can still be undone.
+    if (!failure && !MakeReadOnlyAgain(held)) failure = Failure{held.front().path, "cannot be made read-only again"};
+    if (!failure && !DeleteJournal(userFolder)) failure = Failure{journalPath, "cannot be deleted"};
+    if (failure) {
+      // Whatever reached the archives goes back. When even that fails, the
+      // journal stays and the next program puts the old bytes back.
+      if (!WriteRanges(held, oldRanges)) DeleteJournal(userFolder);
+    }
+  }
+  // The lock goes with the journal's handle, after its name is gone.
+  journal.reset();
+  for (HeldArchive& h : held) h.file.reset();
+  if (!MakeReadOnlyAgain(held) && !failure) failure = Failure{held.front().path, "cannot be made read-only again"};
+  if (failure) return Refused(*failure);
+  RegistrationResult result;
+  result.large = result.medium = result.small = true;
+  return result;
+}
+
+}  // namespace kaocg_func
