@@ -20,8 +20,10 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/LinkArchive.h"
 #include "facedata/OfficerTable.h"
+#include "facedata/RegistrationJournal.h"
 #include "import/DIB.h"
 #include "import/PngFile.h"
+#include "platform/FaultInjection.h"
 #include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/KaocgTool.h"
@@ -275,6 +277,42 @@ std::uint64_t FileHash(const fs::path& path) {
     for (std::streamsize i = 0; i < in.gcount(); ++i) h = (h ^ static_cast<std::uint8_t>(buffer[static_cast<std::size_t>(i)])) * 1099511628211ull;
   }
   return h;
+}
+
+// A real run of face import ended at each call that changes the disk in
+// turn, as a crash or a power cut ends it: the next command (a face export)
+// settles the registration first, and the three sizes are then the old face
+// or the new one, all three alike.
+TEST_F(FaceCommands, AnImportEndedAtAnyChangeIsSettledByTheNextCommand) {
+  const std::string oldPictures = WriteThreePictures(*this, "old", 40);
+  const std::string newPictures = WriteThreePictures(*this, "new", 90);
+  auto exportAll = [&] {
+    std::vector<Bytes> faces;
+    for (int s = kFaceLarge; s >= kFaceSmall; --s) faces.push_back(Exported(UserSlotImageNumber(0, s)).pixels);
+    return faces;
+  };
+  ASSERT_EQ(Tool("face import 1700" + newPictures).status, 0);
+  const std::vector<Bytes> newFace = exportAll();
+  ASSERT_EQ(Tool("face import 1700" + oldPictures).status, 0);
+  const std::vector<Bytes> oldFace = exportAll();
+  ASSERT_NE(oldFace, newFace);
+
+  const std::string environment = "-u XDG_CONFIG_HOME HOME=" + ShellQuote((Demo() / "home").string()) +
+                                  " XDG_RUNTIME_DIR=" + ShellQuote((root_.path() / "run").string());
+  int ended = 0;
+  for (int n = 1; n < 100; ++n) {
+    SCOPED_TRACE("ended at change " + std::to_string(n));
+    const KaocgToolRun r = kaocg_test::RunKaocgTool("face import 1700" + newPictures,
+                                                    environment + " KAOCGTOOL_EXIT_AT_CHANGE=" + std::to_string(n));
+    if (r.status == 0) break;  // it made fewer changes than n
+    ASSERT_EQ(r.status, platform::kFaultExitStatus) << r.err;
+    ++ended;
+    const std::vector<Bytes> now = exportAll();
+    EXPECT_TRUE(now == oldFace || now == newFace);
+    EXPECT_FALSE(fs::exists(UserFolder() / "GRP" / kJournalFileName));
+    if (now == newFace) ASSERT_EQ(Tool("face import 1700" + oldPictures).status, 0);
+  }
+  EXPECT_GE(ended, 16);
 }
 
 TEST_F(FaceCommands, WritingCommandsRefuseBesideARunningEditor) {

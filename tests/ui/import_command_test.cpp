@@ -328,8 +328,9 @@ TEST_F(ImportCommand, ACancelledDialogOrARunningGameWritesNothing) {
 }
 
 // A registration that cannot be written says so once; the slot's thumbnail
-// shows what the archives hold: the face registered there before when no
-// write succeeded, the new small face when only the large archive is gone.
+// shows what the archives hold: the face registered there before, also when
+// only the large archive is gone (the three sizes are registered together
+// or not at all).
 TEST_F(ImportCommand, AFailedWriteIsToldOnceAndTheListShowsWhatIsOnDisk) {
   CDIB old[3];
   for (int size : {kFaceLarge, kFaceMedium, kFaceSmall}) {
@@ -357,9 +358,13 @@ TEST_F(ImportCommand, AFailedWriteIsToldOnceAndTheListShowsWhatIsOnDisk) {
     const QImage shown = OfficerThumbnail();
     EXPECT_EQ(shown, thumbnails.GetImage(0).toImage());
     if (onlyLargeMissing) {
-      ExpectStoredAsMasked(kFaceMedium);
-      ExpectStoredAsMasked(kFaceSmall);
-      EXPECT_EQ(shown.pixel(30, 30) & 0xFFFFFF, kaocg_test::Rgb(*cut[kFaceSmall], 30, 30));
+      for (int size : {kFaceMedium, kFaceSmall}) {
+        CDIB stored;
+        ASSERT_TRUE(store->ReadFace(kaocg_func::UserSlotImageNumber(0, size), &stored));
+        const std::uint8_t* p = stored.GetPixelAddress(30, 30);  // blue, green, red, alpha
+        EXPECT_EQ(qRgb(p[2], p[1], p[0]), qRgb(0x30, 0xA0, 0x50)) << size;
+      }
+      EXPECT_EQ(shown.pixel(30, 30), qRgb(0x30, 0xA0, 0x50));
     } else {
       EXPECT_EQ(unwritable.written, (std::vector<int>{1, 1102, 2203}));
       EXPECT_EQ(shown.pixel(30, 30), qRgb(0x30, 0xA0, 0x50));
