@@ -13,8 +13,11 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/PlainMessage.h"
@@ -22,8 +25,11 @@
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
 #include "facedata/Bushou.h"
+#include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
+#include "facedata/RegistrationJournal.h"
 #include "platform/Display.h"
+#include "platform/File.h"
 #include "platform/PersonalFolder.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
@@ -188,6 +194,60 @@ TEST_F(DemoStart, TheListShowsWhatTheIdArchiveChanged) {
   EXPECT_EQ(app.Frame()->PreviewBar()->NameText(), items->GetItem(1)->text);
   EXPECT_TRUE(messages.isEmpty());
   app.Frame()->close();
+}
+
+// A registration that a crash left unfinished is undone before any face is
+// read. One whose writer still holds the journal is left to it, and the
+// start says once that a file could not be read.
+TEST_F(DemoStart, AnUnfinishedRegistrationIsUndoneBeforeTheListIsBuilt) {
+  {
+    CS13KaoCgEditApp first;
+    ASSERT_TRUE(first.InitInstance(display, windows));
+    first.Frame()->close();
+  }
+  // The small archive's reserved header bytes stand for the bytes a
+  // registration changed: the journal holds their old value.
+  const std::string small = (grp + QStringLiteral("EDIT_KAO_S.S13")).toStdString();
+  const std::string journal = (grp + QString::fromLatin1(kaocg_func::kJournalFileName)).toStdString();
+  const std::vector<std::uint8_t> old(12, 0);
+  {
+    std::ofstream out(journal, std::ios::binary);
+    const std::vector<std::uint8_t> bytes = kaocg_func::EncodeJournal({{kaocg_func::kArchiveEditableSmall, 20, old}});
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::filesystem::permissions(small, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  {
+    std::fstream io(small, std::ios::binary | std::ios::in | std::ios::out);
+    io.seekp(20);
+    io.write("halfwritten!", 12);
+  }
+  auto reserved = [&] {
+    std::ifstream in(small, std::ios::binary);
+    in.seekg(20);
+    std::vector<std::uint8_t> b(12);
+    in.read(reinterpret_cast<char*>(b.data()), 12);
+    return b;
+  };
+  {
+    platform::PosixFiles files;
+    std::unique_ptr<platform::File> writer = files.Open(journal, platform::kModeRead | platform::kShareExclusive);
+    ASSERT_TRUE(writer);
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("ファイルの読み込みに失敗しました。")});
+    EXPECT_NE(reserved(), old);
+    app.Frame()->close();
+  }
+  messages.clear();
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    app.Frame()->close();
+  }
+  EXPECT_EQ(reserved(), old);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(std::filesystem::status(small).permissions() & std::filesystem::perms::owner_write, std::filesystem::perms::none);
 }
 
 TEST_F(DemoStart, AMissingShippedArchiveEndsTheLoadWithMessage429) {

@@ -180,10 +180,11 @@ const std::string kUsage = std::string(
     "96 x 120 and 60 x 60 pixels.\n"
     "\n"
     "The faces are put on black canvases of 256, 128 and 64 pixels and written\n"
-    "as the editor writes them. Refused while the game or the editor runs, and\n"
-    "nothing is written when a picture cannot be read. Editable archives missing\n"
-    "from the user folder are first copied from the game, as the editor's first\n"
-    "run does.\n"
+    "as the editor writes them, the three sizes together or not at all (a run\n"
+    "cut short is undone by the next face command). Refused while the game or\n"
+    "the editor runs, and nothing is written when a picture cannot be read.\n"
+    "Editable archives missing from the user folder are first copied from the\n"
+    "game, as the editor's first run does.\n"
     "\noptions:\n") + kEnvironmentOptions;
 
 }  // namespace
