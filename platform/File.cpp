@@ -60,7 +60,9 @@ class PosixFile final : public File {
     return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
   }
 
-  bool Flush() override { return ::fsync(fd_) == 0; }
+  // The data and what is needed to read it back (the length); a changed
+  // modification time need not reach the disk first.
+  bool Flush() override { return ::fdatasync(fd_) == 0; }
   bool WriteFailed() const override { return writeFailed_; }
 
  private:
