@@ -32,6 +32,11 @@ CKaoCGImageArchive::CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiv
 
 CKaoCGImageArchive::~CKaoCGImageArchive() { Detach(); }
 
+void CKaoCGImageArchive::SetTarget(CDIB* bitmap, int imageNumber, bool expansion) {
+  bitmap_ = bitmap;
+  if (constants_) slot_ = imageNumber - FirstImageNumber(archiveType_, expansion);
+}
+
 bool CKaoCGImageArchive::HeaderMatchesConstants() const {
   return constants_ && magic_ == kLinkMagic && entryCount_ == constants_->entryCount &&
          constant32_ == kLinkConstant32 && secondCount_ == constants_->entryCount &&
@@ -148,7 +153,13 @@ bool CKaoCGImageArchive::DecodeEntry(const std::uint8_t* buffer) const {
   std::vector<std::uint8_t> pixels;
   int width = 0, height = 0;
   if (!DecodeFaceTexture(buffer, entrySize_, &pixels, &width, &height)) return false;
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  // Red and blue change places in every pixel, done on whole words so that
+  // the loop over the 2,700 thumbnails' pixels vectorises.
+  std::uint8_t* p = pixels.data();
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    const std::uint32_t v = LoadLE32(p + i);
+    StoreLE32(p + i, (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16);
+  }
 
   BITMAPINFOHEADER info{};
   info.biSize = 40;

@@ -9,6 +9,7 @@
 class CDIB;
 
 namespace kaocg_func {
+class IFaceReader;
 class IFaceStore;
 }
 
@@ -26,4 +27,7 @@ QImage DibToQImage(const CDIB& dib);
 // (emptied first) at its stored size. On failure shows message 400 and
 // returns false.
 bool LoadFaceBitmap(kaocg_func::IFaceStore& faces, kaocg_ui::IMessageBoxes& messages, int imageNumber,
+                    QPixmap& bitmap);
+// The same through a reader of a run of reads (the thumbnail build).
+bool LoadFaceBitmap(kaocg_func::IFaceReader& faces, kaocg_ui::IMessageBoxes& messages, int imageNumber,
                     QPixmap& bitmap);
