@@ -60,9 +60,10 @@ void Paint(QWidget* w) {
   w->show();
   w->activateWindow();
   w->setFocus();
-  // Repaints now: the load runs without returning to the event loop.
+  // Repaints now: the load runs without returning to the event loop. The
+  // window's repaint draws its children with it; repainting each child again
+  // doubled the cost of every one of the load's 43 steps.
   w->repaint();
-  for (QWidget* c : w->findChildren<QWidget*>()) c->repaint();
 }
 
 }  // namespace
