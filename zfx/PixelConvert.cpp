@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -267,7 +268,17 @@ void DecodePackedBytes(const PackedLayout& l, const std::uint8_t* data, std::uin
       }
     };
     if (channel[0] == kB && channel[1] == kG && channel[2] == kR && channel[3] == kA) {
-      shuffle([](std::uint32_t v) { return (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16; });
+      // Words as the host stores them vectorise; composed from bytes they
+      // do not.
+      for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, data + i * 4, 4);
+        if constexpr (std::endian::native == std::endian::little)
+          v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        else
+          v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
+        std::memcpy(rgba + i * 4, &v, 4);
+      }
       return;
     }
     const unsigned s0 = 8u * channel[0], s1 = 8u * channel[1], s2 = 8u * channel[2], s3 = 8u * channel[3];
