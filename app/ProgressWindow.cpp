@@ -93,8 +93,13 @@ void StepProgressWindow(CS13KaoCgEditApp& app) {
   if (!w) return;
   QProgressBar* bar = w->Bar();
   // A bar never goes past its maximum, however many steps it is given.
+  // Only the bar changes, and the bar repaints itself at once when its
+  // value changes what it shows; the rest of the window was painted when it
+  // opened, and no event can have spoilt it while the load runs.
+  w->show();
+  w->activateWindow();
+  w->setFocus();
   bar->setValue(std::min(bar->value() + 1, bar->maximum()));
-  Paint(w);
 }
 
 void CloseProgressWindow(CS13KaoCgEditApp& app) {

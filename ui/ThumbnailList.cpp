@@ -105,7 +105,7 @@ void BuildThumbnails(CThumbnailList& list, kaocg_func::IFaceStore& faces, IMessa
   const QPixmap placeholder = MakeThumbnailPlaceholder();
   auto addImage = [&](int imageNumber) {
     QPixmap bitmap;
-    if (LoadFaceBitmap(*reader, messages, imageNumber, bitmap))
+    if (LoadFaceBitmap(*reader, messages, imageNumber, bitmap, kThumbnailSize, kThumbnailSize))
       list.Add(bitmap);
     else
       list.Add(placeholder);
