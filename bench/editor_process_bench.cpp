@@ -7,6 +7,9 @@
 // the best and the median of each, their ratio, and the editor's peak
 // resident size.
 //
+// KAOCG_BENCH_EDITOR names another editor program to time in the same way,
+// for a before-and-after comparison of two builds on the same machine.
+//
 // This program stays small and without Qt on purpose: a child's peak
 // resident size as the kernel reports it at its exit also counts the
 // memory of the process it was spawned from.
@@ -99,7 +102,8 @@ double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_ele
 
 void BM_SecondStartProcess(benchmark::State& state) {
   if (!TheDemo().ok) return state.SkipWithError("demo-install failed");
-  const std::string editor = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
+  const char* other = std::getenv("KAOCG_BENCH_EDITOR");
+  const std::string editor = other && *other ? other : std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
   const std::string reference = std::string(KAOCG_BINARY_DIR) + "/bench/qt_window_reference";
   // The first start makes the editable copies; every start after it is a
   // second start.
