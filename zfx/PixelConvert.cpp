@@ -700,6 +700,14 @@ bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data,
     return true;
   }
   if (data.size() < level.encodedSize) return false;
+  if (!level.tiled && !level.indexed && !IsDxt(level.codec->codec) &&
+      level.encodedSize >= RowOrderSize(ctx, level)) {
+    // Stored in row order already and whole: the codec reads the stored
+    // bytes where they are, without the copy that PrepareForDecoding makes.
+    out.assign(level.pixels * 4, 0);
+    DecodeRowBytes(*level.codec, ctx, data.data(), level.pixels, out.data());
+    return true;
+  }
   std::vector<std::uint8_t> rowOrder;
   if (!PrepareForDecoding(format, data, ctx, level, rowOrder)) {
     out.assign(level.pixels * 4, 0);
