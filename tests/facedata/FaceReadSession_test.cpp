@@ -156,13 +156,21 @@ class FaceReadSessionTest : public ::testing::Test {
     return n;
   }
 
-  // Reads every number through one session and alone; the results must
-  // agree, and so must the pictures, byte for byte.
+  // Reads every number alone and then through one session (which holds
+  // the archives it opened against single reads); the results must agree,
+  // and so must the pictures, byte for byte.
   void ExpectSessionReadsAsSingleReads(const std::string& label) {
+    const std::vector<int> numbers = Numbers();
+    std::vector<CDIB> single(numbers.size());
+    std::vector<bool> singleOk;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+      singleOk.push_back(TransferFaceImage(Installation(), numbers[i], &single[i], kModeRead, true));
     CFaceReadSession session(Installation());
-    for (int n : Numbers()) {
-      CDIB alone, viaSession;
-      const bool a = TransferFaceImage(Installation(), n, &alone, kModeRead, true);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const int n = numbers[i];
+      const CDIB& alone = single[i];
+      CDIB viaSession;
+      const bool a = singleOk[i];
       const bool s = session.Read(n, &viaSession);
       ASSERT_EQ(s, a) << label << ": image number " << n;
       ASSERT_EQ(viaSession.IsEmpty(), alone.IsEmpty()) << label << ": " << n;
