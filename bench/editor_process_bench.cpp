@@ -138,6 +138,6 @@ void BM_SecondStartProcess(benchmark::State& state) {
   state.counters["editor_peak_rss_MB"] = peak;
   state.counters["ref_peak_rss_MB"] = refPeak;
 }
-BENCHMARK(BM_SecondStartProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
+BENCHMARK(BM_SecondStartProcess)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 }  // namespace
