@@ -3,6 +3,9 @@
 #include <QTimer>
 
 #include <cstring>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
@@ -23,6 +26,12 @@ bool HasOption(int argc, char** argv, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // The load keeps some 40 MB of thumbnails made one 14 KB picture at a
+  // time; grown in steps of that size the heap cost 2,200 system calls.
+  // Memory reserved this way and never touched is not resident.
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("S13KaoCgEdit"));
   kaocg_ui::InstallFontSubstitutions();
