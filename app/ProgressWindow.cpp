@@ -60,9 +60,10 @@ void Paint(QWidget* w) {
   w->show();
   w->activateWindow();
   w->setFocus();
-  // Repaints now: the load runs without returning to the event loop.
+  // Repaints now: the load runs without returning to the event loop. The
+  // window's repaint draws its children with it; repainting each child again
+  // doubled the cost of every one of the load's 43 steps.
   w->repaint();
-  for (QWidget* c : w->findChildren<QWidget*>()) c->repaint();
 }
 
 }  // namespace
@@ -92,8 +93,13 @@ void StepProgressWindow(CS13KaoCgEditApp& app) {
   if (!w) return;
   QProgressBar* bar = w->Bar();
   // A bar never goes past its maximum, however many steps it is given.
+  // Only the bar changes, and the bar repaints itself at once when its
+  // value changes what it shows; the rest of the window was painted when it
+  // opened, and no event can have spoilt it while the load runs.
+  w->show();
+  w->activateWindow();
+  w->setFocus();
   bar->setValue(std::min(bar->value() + 1, bar->maximum()));
-  Paint(w);
 }
 
 void CloseProgressWindow(CS13KaoCgEditApp& app) {

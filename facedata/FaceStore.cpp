@@ -1,8 +1,36 @@
 #include "facedata/FaceStore.h"
 
+#include "facedata/FaceReadSession.h"
 #include "facedata/KaoCGImageArchive.h"
 
 namespace kaocg_func {
+namespace {
+
+class CEachReadAlone final : public IFaceReader {
+ public:
+  explicit CEachReadAlone(IFaceStore& store) : store_(store) {}
+  bool ReadFace(int imageNumber, CDIB* bitmap) override { return store_.ReadFace(imageNumber, bitmap, true); }
+
+ private:
+  IFaceStore& store_;
+};
+
+class CSessionReader final : public IFaceReader {
+ public:
+  explicit CSessionReader(const kaocg::Installation& installation) : session_(installation) {}
+  bool ReadFace(int imageNumber, CDIB* bitmap) override { return session_.Read(imageNumber, bitmap); }
+
+ private:
+  CFaceReadSession session_;
+};
+
+}  // namespace
+
+std::unique_ptr<IFaceReader> IFaceStore::BeginReads() { return std::make_unique<CEachReadAlone>(*this); }
+
+std::unique_ptr<IFaceReader> CArchiveFaceStore::BeginReads() {
+  return std::make_unique<CSessionReader>(installation_);
+}
 
 bool IFaceStore::RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small) {
   bool written = WriteFace(UserSlotImageNumber(slot, kFaceLarge), large);

@@ -4,6 +4,7 @@
 // place.
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include "facedata/Installation.h"
@@ -12,12 +13,24 @@ class CDIB;
 
 namespace kaocg_func {
 
+// Reads of many pictures in a row (the thumbnail build).
+class IFaceReader {
+ public:
+  virtual ~IFaceReader() = default;
+  // As IFaceStore::ReadFace with the header.
+  virtual bool ReadFace(int imageNumber, CDIB* bitmap) = 0;
+};
+
 class IFaceStore {
  public:
   virtual ~IFaceStore() = default;
   // The picture of an image number into bitmap (32-bit, top row first);
   // false when it cannot be read. withHeader as TransferFaceImage.
   virtual bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader = true) = 0;
+  // A reader for a run of reads; it may hold archives open until it is
+  // gone, so nothing is written while it lives. This one reads each picture
+  // through ReadFace.
+  virtual std::unique_ptr<IFaceReader> BeginReads();
   // A 24-bit canvas of the texture's size into the editable entry of an
   // image number, masked and encoded; false when it cannot be written.
   virtual bool WriteFace(int imageNumber, CDIB* bitmap) = 0;
@@ -39,6 +52,10 @@ class CArchiveFaceStore final : public IFaceStore {
   bool RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small) override;
 
   const kaocg::Installation& GetInstallation() const { return installation_; }
+
+  // Reads through one CFaceReadSession: each archive opened and its index
+  // read once for the run.
+  std::unique_ptr<IFaceReader> BeginReads() override;
 
  private:
   kaocg::Installation installation_;

@@ -1,6 +1,8 @@
 #include "facedata/KaoCGImageArchive.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "facedata/FaceMask.h"
@@ -13,6 +15,24 @@
 #include "platform/Services.h"
 
 namespace kaocg_func {
+namespace {
+
+// Exchanges the first and third byte of n 4-byte pixels. It works on whole
+// words, loaded as the host stores them, so that the loop over the 2,700
+// thumbnails' pixels vectorises; byte by byte it does not.
+void SwapRedAndBlue(std::uint8_t* pixels, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, pixels + 4 * i, 4);
+    if constexpr (std::endian::native == std::endian::little)
+      v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+    else
+      v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
+    std::memcpy(pixels + 4 * i, &v, 4);
+  }
+}
+
+}  // namespace
 
 CKaoCGImageArchive::CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiveType, bool expansion)
     : bitmap_(bitmap), archiveType_(archiveType) {
@@ -31,6 +51,11 @@ CKaoCGImageArchive::CKaoCGImageArchive(CDIB* bitmap, int imageNumber, int archiv
 }
 
 CKaoCGImageArchive::~CKaoCGImageArchive() { Detach(); }
+
+void CKaoCGImageArchive::SetTarget(CDIB* bitmap, int imageNumber, bool expansion) {
+  bitmap_ = bitmap;
+  if (constants_) slot_ = imageNumber - FirstImageNumber(archiveType_, expansion);
+}
 
 bool CKaoCGImageArchive::HeaderMatchesConstants() const {
   return constants_ && magic_ == kLinkMagic && entryCount_ == constants_->entryCount &&
@@ -148,7 +173,7 @@ bool CKaoCGImageArchive::DecodeEntry(const std::uint8_t* buffer) const {
   std::vector<std::uint8_t> pixels;
   int width = 0, height = 0;
   if (!DecodeFaceTexture(buffer, entrySize_, &pixels, &width, &height)) return false;
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  SwapRedAndBlue(pixels.data(), pixels.size() / 4);
 
   BITMAPINFOHEADER info{};
   info.biSize = 40;

@@ -43,6 +43,10 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
   // untouched, when the bytes are not a one-texture G1T that decodes.
   bool DecodeEntry(const std::uint8_t* buffer) const;
 
+  // Points the archive at another picture of the same archive, so that one
+  // header and index serve a run of reads.
+  void SetTarget(CDIB* bitmap, int imageNumber, bool expansion);
+
   int GetSlot() const { return slot_; }
   int GetArchiveType() const { return archiveType_; }
   std::uint32_t GetEntryCount() const { return entryCount_; }

@@ -45,6 +45,13 @@ std::uint8_t* AllocPixels(std::uint64_t bytes) {
   return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes ? bytes : 1)]();
 }
 
+// As AllocPixels, for pixels that the caller overwrites at once: clearing
+// them first cost every decoded face a pass over its bytes.
+std::uint8_t* AllocPixelsToOverwrite(std::uint64_t bytes) {
+  if (bytes == 0 || bytes > dib::kMaxPictureBytes) return AllocPixels(bytes);
+  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)];
+}
+
 // Stream size from the current position to the end; -1 when the stream
 // cannot tell. The position is left where it was.
 std::int64_t RemainingBytes(std::istream& file) {
@@ -281,7 +288,7 @@ bool CDIB::CreateFromInfo(const BITMAPINFOHEADER* src, const void* bits, bool co
   if (size > dib::kMaxPictureBytes) return false;
   std::uint8_t* pixels = const_cast<std::uint8_t*>(static_cast<const std::uint8_t*>(bits));
   if (copy) {
-    pixels = AllocPixels(size);
+    pixels = bits ? AllocPixelsToOverwrite(size) : AllocPixels(size);
     if (!pixels) return false;
     if (bits) std::memcpy(pixels, bits, static_cast<std::size_t>(size));
   }

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include <memory>
+
+#include "facedata/FaceStore.h"
 #include "platform/Path.h"
 #include "platform/Services.h"
 #include "ui/FaceBitmap.h"
@@ -97,10 +100,12 @@ void BuildThumbnails(CThumbnailList& list, kaocg_func::IFaceStore& faces, IMessa
   platform::Services remembered;
   remembered.paths = &paths;
   const platform::ScopedServices scope(remembered);
+  // Each archive opened and its index read once for the whole build.
+  const std::unique_ptr<kaocg_func::IFaceReader> reader = faces.BeginReads();
   const QPixmap placeholder = MakeThumbnailPlaceholder();
   auto addImage = [&](int imageNumber) {
     QPixmap bitmap;
-    if (LoadFaceBitmap(faces, messages, imageNumber, bitmap))
+    if (LoadFaceBitmap(*reader, messages, imageNumber, bitmap, kThumbnailSize, kThumbnailSize))
       list.Add(bitmap);
     else
       list.Add(placeholder);

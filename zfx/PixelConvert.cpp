@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -244,16 +245,46 @@ void DecodePackedBytes(const PackedLayout& l, const std::uint8_t* data, std::uin
   std::uint8_t channel[4];
   if (IsByteShuffle(l, be, channel)) {
     // The thumbnail load decodes thousands of these: spare it the general
-    // field loop. Every channel is written, so nothing keeps a default.
-    const unsigned c0 = channel[0], c1 = channel[1], c2 = channel[2], c3 = channel[3];
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const std::uint8_t* in = data + i * 4;
-      std::uint8_t* out = rgba + i * 4;
-      out[c0] = in[0];
-      out[c1] = in[1];
-      out[c2] = in[2];
-      out[c3] = in[3];
+    // field loop. Every channel is written, so nothing keeps a default. Whole
+    // pixels move as 32-bit words: byte stores through indices known only at
+    // run time kept the compiler from vectorising and from keeping the input
+    // in registers.
+    if (channel[0] == kR && channel[1] == kG && channel[2] == kB && channel[3] == kA) {
+      std::memcpy(rgba, data, n * 4);
+      return;
     }
+    auto shuffle = [&](auto move) {
+      for (std::uint64_t i = 0; i < n; ++i) {
+        // Byte k of the word is the k-th byte in memory on any host.
+        const std::uint8_t* in = data + i * 4;
+        const std::uint32_t v = std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16 |
+                                std::uint32_t(in[3]) << 24;
+        const std::uint32_t w = move(v);
+        std::uint8_t* out = rgba + i * 4;
+        out[0] = std::uint8_t(w);
+        out[1] = std::uint8_t(w >> 8);
+        out[2] = std::uint8_t(w >> 16);
+        out[3] = std::uint8_t(w >> 24);
+      }
+    };
+    if (channel[0] == kB && channel[1] == kG && channel[2] == kR && channel[3] == kA) {
+      // Words as the host stores them vectorise; composed from bytes they
+      // do not.
+      for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint32_t v;
+        std::memcpy(&v, data + i * 4, 4);
+        if constexpr (std::endian::native == std::endian::little)
+          v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+        else
+          v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
+        std::memcpy(rgba + i * 4, &v, 4);
+      }
+      return;
+    }
+    const unsigned s0 = 8u * channel[0], s1 = 8u * channel[1], s2 = 8u * channel[2], s3 = 8u * channel[3];
+    shuffle([=](std::uint32_t v) {
+      return (v & 0xFFu) << s0 | (v >> 8 & 0xFFu) << s1 | (v >> 16 & 0xFFu) << s2 | (v >> 24) << s3;
+    });
     return;
   }
   for (std::uint64_t i = 0; i < n; ++i) {
@@ -669,6 +700,14 @@ bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data,
     return true;
   }
   if (data.size() < level.encodedSize) return false;
+  if (!level.tiled && !level.indexed && !IsDxt(level.codec->codec) &&
+      level.encodedSize >= RowOrderSize(ctx, level)) {
+    // Stored in row order already and whole: the codec reads the stored
+    // bytes where they are, without the copy that PrepareForDecoding makes.
+    out.assign(level.pixels * 4, 0);
+    DecodeRowBytes(*level.codec, ctx, data.data(), level.pixels, out.data());
+    return true;
+  }
   std::vector<std::uint8_t> rowOrder;
   if (!PrepareForDecoding(format, data, ctx, level, rowOrder)) {
     out.assign(level.pixels * 4, 0);

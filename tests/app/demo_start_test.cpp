@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -262,6 +266,38 @@ TEST_F(DemoStart, AMissingShippedArchiveEndsTheLoadWithMessage429) {
   EXPECT_FALSE(QFileInfo::exists(grp + QStringLiteral("EDIT_KAO_M.S13")));
   // The progress window stays open until the program ends.
   EXPECT_NE(FindProgressWindow(), nullptr);
+}
+
+// The benchmark's way to start the editor: the program ends by itself, with
+// status 0, once its list is filled.
+TEST_F(DemoStart, TheProgramWithExitWhenFilledEndsOnceTheListIsFilled) {
+  const std::string runtime = root + "/run";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(runtime)));
+  QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const pid_t editor = ::fork();
+  if (editor == 0) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string program = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
+    ::execl(program.c_str(), program.c_str(), "--exit-when-filled", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(editor, 0);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 1200 && !ended; ++i) {
+    ended = ::waitpid(editor, &status, WNOHANG) == editor;
+    if (!ended) QTest::qWait(50);
+  }
+  if (!ended) {
+    ::kill(editor, SIGKILL);
+    ::waitpid(editor, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the editor did not end by itself";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // It ran the whole load: the first run's copies are there.
+  EXPECT_TRUE(QFileInfo::exists(grp + QStringLiteral("EDIT_KAO_S.S13")));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 #include "import/DIB.h"
 #include "support/FakeFaces.h"
 #include "ui/FaceBitmap.h"
@@ -36,6 +39,19 @@ TEST(FaceBitmap, ConvertsEveryBitCountTopRowFirst) {
     EXPECT_EQ(img.pixel(2, 1), qRgb(0, 0, 0));
   }
   EXPECT_TRUE(kaocg_ui::DibToQImage(CDIB()).isNull());
+}
+
+TEST(FaceBitmap, TheFourthByteOfA32BitPictureIsNotAlpha) {
+  // As the faces come from the archives: blue, green, red and the mask's
+  // alpha, which the opaque picture does not show.
+  CDIB dib;
+  ASSERT_TRUE(dib.Create(4, -1, nullptr, 32));
+  const uint8_t bytes[16] = {1, 2, 3, 0, 4, 5, 6, 71, 7, 8, 9, 152, 10, 11, 12, 255};
+  std::copy(std::begin(bytes), std::end(bytes), dib.GetBits());
+  const QImage img = kaocg_ui::DibToQImage(dib);
+  ASSERT_EQ(img.format(), QImage::Format_RGB32);
+  for (int x = 0; x < 4; ++x)
+    EXPECT_EQ(img.pixel(x, 0), qRgb(bytes[4 * x + 2], bytes[4 * x + 1], bytes[4 * x])) << x;
 }
 
 TEST(FaceBitmap, LoadGivesTheStoredSizeOrMessage400) {

@@ -121,6 +121,33 @@ TEST_P(KaoSelectOnDemo, ShowsTheInstallationsFacesAndConfirmsOnlyFilledUserSlots
   EXPECT_EQ(reg.SelectedFace(), 1703);
 }
 
+// Reads each picture alone, as the thumbnail build did before it read
+// through one session.
+class EachReadAlone final : public kaocg_func::IFaceStore {
+ public:
+  explicit EachReadAlone(kaocg_func::IFaceStore& inner) : inner_(inner) {}
+  bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader) override {
+    return inner_.ReadFace(imageNumber, bitmap, withHeader);
+  }
+  bool WriteFace(int imageNumber, CDIB* bitmap) override { return inner_.WriteFace(imageNumber, bitmap); }
+
+ private:
+  kaocg_func::IFaceStore& inner_;
+};
+
+TEST_P(KaoSelectOnDemo, TheBuildShowsWhatSingleReadsShow) {
+  kaocg_ui::CThumbnailList alone;
+  kaocg_test::FakePrompt alonePrompt;
+  EachReadAlone store(*faces);
+  BuildThumbnails(alone, store, alonePrompt, GetParam() == 1, {});
+  ASSERT_EQ(alone.GetImageCount(), list.GetImageCount());
+  for (int i = 0; i < list.GetImageCount(); ++i)
+    ASSERT_EQ(list.GetImage(i).toImage(), alone.GetImage(i).toImage()) << "thumbnail " << i;
+  // The same pictures failed, each with its message.
+  EXPECT_EQ(prompt.plain, alonePrompt.plain);
+  EXPECT_FALSE(prompt.plain.isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEditions, KaoSelectOnDemo, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 1 ? "Expansion" : "Base"; });
 
