@@ -89,6 +89,7 @@ class RecordingFiles final : public platform::IFiles, public platform::IFileAttr
   bool ReplaceFile(std::string_view from, std::string_view to) override {
     return inner_.files->ReplaceFile(from, to);
   }
+  bool FlushFolder(std::string_view folder) override { return inner_.files->FlushFolder(folder); }
   uint32_t GetAttributes(std::string_view path) override { return inner_.attributes->GetAttributes(path); }
   bool SetAttributes(std::string_view path, uint32_t attributes) override {
     attributeChanges.emplace_back(std::string(path), attributes);
