@@ -1,10 +1,13 @@
 #include "import/JpegDecoder.h"
 #include "import/JpegKernels.h"
+#include "import/JpegRowQueue.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -337,6 +340,187 @@ struct UnitRelease {
   }
 };
 
+// A working array of n elements, or EMemoryError naming it.
+template <class T>
+std::unique_ptr<T[]> Allocate(std::size_t n, const char* name) {
+  std::unique_ptr<T[]> p(new (std::nothrow) T[n]);
+  if (!p) throw EMemoryError{static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu)), name};
+  return p;
+}
+
+// The quantised coefficients of the blocks of MCU rows, as the Huffman
+// decoding leaves them: per block its mask and 64 entries, of which only
+// the first and the masked ones are meaningful.
+struct CoefficientStore {
+  std::int64_t blocksPerRow = 0;
+  std::unique_ptr<std::uint64_t[]> masks;
+  std::unique_ptr<std::int32_t[]> coefs;
+
+  CoefficientStore(std::int64_t blocksPerRowIn, std::int64_t slots) : blocksPerRow(blocksPerRowIn) {
+    const auto blocks = static_cast<std::size_t>(blocksPerRow * slots);
+    masks = Allocate<std::uint64_t>(blocks, "Decode:coefficients");
+    coefs = Allocate<std::int32_t>(blocks * 64, "Decode:coefficients");
+  }
+  std::uint64_t* Masks(std::int64_t slot) { return masks.get() + slot * blocksPerRow; }
+  std::int32_t* Coefs(std::int64_t slot) { return coefs.get() + slot * blocksPerRow * 64; }
+};
+
+// Turns the coefficients of one MCU row into picture rows: dequantisation,
+// inverse DCT, replication of each component to the MCU grid and colour
+// conversion, handing rows to the target as they are done.  Where every
+// component's factors divide the largest ones, a component sample at
+// (row, column) of its own band covers exactly the pixels (row * vs ..,
+// column * hs ..), so the blocks are written at their own resolution and
+// replicated one picture row at a time.  Other factors leave parts of an
+// MCU uncovered, holding the units' initial values; those are rebuilt MCU
+// by MCU as Decode's units are.
+class McuRowFinisher {
+ public:
+  McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
+      : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctKernel()),
+        convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
+    direct_ = true;
+    for (int c = 0; c < nf_; ++c)
+      direct_ = direct_ && hmax_ % d.frame[c].H == 0 && vmax_ % d.frame[c].V == 0;
+    for (int c = 0; c < nf_; ++c) {
+      Component& k = comp_[c];
+      k.H = d.frame[c].H;
+      k.V = d.frame[c].V;
+      k.hs = direct_ ? hmax_ / k.H : 1;
+      k.vs = direct_ ? vmax_ / k.V : 1;
+      k.quant = d.quant[d.frame[c].Tq & 3];
+      k.stride = direct_ ? columns_ * k.H * 8 : columns_ * hmax_ * 8;
+      const std::int64_t rows = direct_ ? k.V * 8 : vmax_ * 8;
+      k.band = Allocate<std::int32_t>(static_cast<std::size_t>(k.stride * rows), kUnitNames[c]);
+      if (k.hs > 1) k.wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
+    }
+    if (!direct_) {
+      const auto unitElements = static_cast<std::size_t>(hmax_) * vmax_ * 64;
+      for (int c = 0; c < nf_; ++c) {
+        comp_[c].unit = Allocate<std::int32_t>(unitElements, kUnitNames[c]);
+        std::fill_n(comp_[c].unit.get(), unitElements, c == 0 ? 0 : 128);
+      }
+    }
+  }
+
+  void Finish(std::int64_t row, std::int32_t* coefs, const std::uint64_t* masks) noexcept {
+    std::int32_t samples[64];
+    std::int64_t b = 0;
+    for (std::int64_t column = 0; column < columns_; ++column) {
+      for (int c = 0; c < nf_; ++c) {
+        Component& k = comp_[c];
+        for (int v = 0; v < k.V; ++v) {
+          for (int h = 0; h < k.H; ++h, ++b) {
+            std::int32_t* const coef = coefs + 64 * b;
+            const std::uint64_t mask = masks[b];
+            for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+              const int n = __builtin_ctzll(m);
+              coef[n] = SaturateToInt32(std::int64_t{coef[n]} * k.quant[n]);
+            }
+            const bool flat = (mask & ~std::uint64_t{1}) == 0;
+            if (flat) {
+              // Only the DC term: every sum is C0^2 * F(0,0) * 1.0 * 1.0.
+              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(coef[0])));
+            } else {
+              idct_(coef, mask, level_, samples);
+            }
+            if (direct_)
+              PlaceBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride, flat,
+                         samples);
+            else
+              PlaceInUnit(k, v, h, flat, samples);
+          }
+        }
+        if (!direct_) {
+          const std::int64_t unitWidth = hmax_ * 8;
+          for (std::int64_t i = 0; i < vmax_ * 8; ++i)
+            std::memcpy(k.band.get() + i * k.stride + column * unitWidth, k.unit.get() + i * unitWidth,
+                        static_cast<std::size_t>(unitWidth) * sizeof(std::int32_t));
+        }
+      }
+    }
+    const std::int32_t* rowOf[3] = {};
+    for (std::int64_t i = 0; i < vmax_ * 8; ++i) {
+      for (int c = 0; c < nf_; ++c) {
+        const Component& k = comp_[c];
+        const std::int32_t* src = k.band.get() + (i / k.vs) * k.stride;
+        if (k.hs > 1) {
+          Replicate(src, k.hs, k.wide.get(), width_);
+          src = k.wide.get();
+        }
+        rowOf[c] = src;
+      }
+      if (nf_ == 1) rowOf[1] = rowOf[2] = rowOf[0];
+      const auto y = static_cast<std::int32_t>(row * vmax_ * 8 + i);
+      const JpegRowTarget::Row out = target_.Place(y);
+      convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
+      target_.Written(y);
+    }
+  }
+
+ private:
+  struct Component {
+    int H = 1, V = 1, hs = 1, vs = 1;
+    const std::int32_t* quant = nullptr;
+    std::int64_t stride = 0;  // elements per band row
+    std::unique_ptr<std::int32_t[]> band;
+    std::unique_ptr<std::int32_t[]> wide;  // one band row replicated across
+    std::unique_ptr<std::int32_t[]> unit;  // only for factors that do not divide
+  };
+
+  static void PlaceBlock(std::int32_t* at, std::int64_t stride, bool flat, const std::int32_t* samples) {
+    for (int y = 0; y < 8; ++y, at += stride) {
+      if (flat)
+        std::fill_n(at, 8, samples[0]);
+      else
+        std::memcpy(at, samples + 8 * y, 8 * sizeof(std::int32_t));
+    }
+  }
+
+  // DecodeMCU's placement into the unit.
+  void PlaceInUnit(Component& k, int v, int h, bool flat, const std::int32_t* samples) const {
+    const int unitWidth = hmax_ * 8;
+    const int vs = vmax_ / k.V;
+    const int hs = hmax_ / k.H;
+    std::int32_t* const base = k.unit.get() + (v * vs * 8) * unitWidth + h * hs * 8;
+    for (int y = 0; y < vs * 8; ++y)
+      for (int x = 0; x < hs * 8; ++x)
+        base[y * unitWidth + x] = flat ? samples[0] : samples[(y / vs) * 8 + x / hs];
+  }
+
+  static void Replicate(const std::int32_t* src, int hs, std::int32_t* out, std::int64_t n) {
+    if (hs == 2) {
+      std::int64_t j = 0;
+      for (; j + 2 <= n; j += 2) out[j] = out[j + 1] = src[j >> 1];
+      if (j < n) out[j] = src[j >> 1];
+      return;
+    }
+    for (std::int64_t j = 0; j < n; ++j) out[j] = src[j / hs];
+  }
+
+  JpegRowTarget& target_;
+  int nf_;
+  int hmax_, vmax_;
+  std::int64_t columns_;
+  std::int64_t width_;
+  double level_;
+  IdctKernel idct_;
+  RowConverter convert_;
+  bool direct_ = true;
+  Component comp_[3];
+};
+
+// The planes of Decode as a row target.
+struct PlaneTarget final : JpegRowTarget {
+  CJpegDecoder& d;
+  explicit PlaneTarget(CJpegDecoder& decoder) : d(decoder) {}
+  Row Place(std::int32_t y) noexcept override {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.X);
+    return {d.mRgbP[0].get() + at, d.mRgbP[1].get() + at, d.mRgbP[2].get() + at};
+  }
+};
+
 }  // namespace
 
 std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
@@ -648,8 +832,8 @@ int CJpegDecoder::Decode() {
     CheckFrameAndScan();
     const McuGrid grid = MeasureMcuGrid();
     AllocatePlanes(grid);
-    AllocateUnits();
-    DecodeScan(grid);
+    PlaneTarget planes{*this};
+    DecodeInto(grid, planes);
     ClearPastMcuGrid(grid);
     return 0;
   } catch (const EMemoryError&) {
@@ -667,6 +851,34 @@ int CJpegDecoder::Decode() {
   ReleasePlanes();
   return result;
 }
+
+int CJpegDecoder::DecodeRows(JpegRowTarget& target) {
+  if ((flags & (kFlagDHT | kFlagDQT | kFlagSOS)) == 0) return -2;
+  UnitRelease releaseUnits{*this};
+  try {
+    CheckFrameAndScan();
+    const McuGrid grid = MeasureMcuGrid();
+    // The same picture size limit as with planes, so that both ways accept
+    // the same files.
+    if (3 * grid.planeBytes > kMaxPlaneBytes)
+      throw EMemoryError{static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, 0xFFFFFFFF)),
+                         kPlaneNames[0]};
+    DecodeInto(grid, target);
+    return 0;
+  } catch (const EMemoryError&) {
+    return -1;
+  } catch (const EIndexError&) {
+    return -1;
+  } catch (const EBufferError&) {
+    return -1;
+  } catch (const EDataFormatError&) {
+    return -2;
+  } catch (const ENotSupported&) {
+    return -2;
+  }
+}
+
+void CJpegDecoder::DecodeInto(const McuGrid& grid, JpegRowTarget& target) { DecodeScan(grid, target); }
 
 void CJpegDecoder::CheckFrameAndScan() {
   // Checks of values that would otherwise lead outside the records.
@@ -722,20 +934,69 @@ void CJpegDecoder::AllocateUnits() {
   }
 }
 
-void CJpegDecoder::DecodeScan(const McuGrid& grid) {
+void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
+  std::int64_t blocksPerMcu = 0;
+  for (int c = 0; c < Nf; ++c) blocksPerMcu += std::int64_t{frame[c].H} * frame[c].V;
+  const std::int64_t blocksPerRow = grid.columns * blocksPerMcu;
+  McuRowFinisher finisher(*this, grid, target);
+  // Two rows in hand besides the one being decoded let either side run on
+  // while the other meets a slow row.
+  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= kThreadFromPixels;
+  const std::int64_t slots = threaded ? 3 : 1;
+  CoefficientStore store(blocksPerRow, slots);
+  JpegRowQueue queue(slots);
+  std::thread worker;
+  if (threaded) {
+    try {
+      worker = std::thread([&] {
+        for (std::int64_t row; (row = queue.Next()) >= 0; queue.Finished())
+          finisher.Finish(row, store.Coefs(row % slots), store.Masks(row % slots));
+      });
+    } catch (const std::system_error&) {
+      // No second thread to be had: the rows are finished here instead.
+    }
+  }
+  // Whichever way this function is left, the worker is gone before the
+  // store, the finisher and the caller's target are.
+  struct Join {
+    JpegRowQueue& queue;
+    std::thread& worker;
+    bool complete = false;  // every row published; otherwise the rest is dropped
+    ~Join() {
+      if (!worker.joinable()) return;
+      if (complete)
+        queue.Close();
+      else
+        queue.Abort();
+      worker.join();
+    }
+  } join{queue, worker};
+
   std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
   std::int32_t restartCounter = 0;
   for (std::int64_t row = 0; row < grid.rows; ++row) {
+    const std::int64_t slot = row % slots;
+    if (worker.joinable()) queue.WaitForSlot(row);
+    std::uint64_t* masks = store.Masks(slot);
+    std::int32_t* coefs = store.Coefs(slot);
+    std::int64_t b = 0;
     for (std::int64_t column = 0; column < grid.columns; ++column) {
-      DecodeMCU();
-      Disconvert(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+      for (int c = 0; c < Nf; ++c) {
+        const int blocks = frame[c].H * frame[c].V;
+        for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlock(c, coefs + 64 * b);
+      }
       if (restartInterval != 0 && ++restartCounter == restartInterval) {
         restartCounter = 0;
         const int marker = NextMarker();
         if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
       }
     }
+    if (worker.joinable())
+      queue.Publish(row);
+    else
+      finisher.Finish(row, coefs, masks);
   }
+  join.complete = true;
 }
 
 void CJpegDecoder::ClearPastMcuGrid(const McuGrid& grid) {
@@ -818,8 +1079,12 @@ std::int32_t CJpegDecoder::Decode1HuffmanCode(int c, int tableClass) {
 }
 
 void CJpegDecoder::DecodeHuffman(int c) {
-  CJpegStream& r = *reader;
   std::fill(std::begin(block), std::end(block), 0);
+  blockMask = DecodeBlock(c, block);
+}
+
+std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
+  CJpegStream& r = *reader;
   const HuffmanTable& dcTable = huffman[0][scan[c].Td];
   const HuffmanTable& acTable = huffman[1][scan[c].Ta];
   constexpr int kShift = 32 - HuffmanTable::kFastBits;
@@ -848,8 +1113,8 @@ void CJpegDecoder::DecodeHuffman(int c) {
   // A hostile stream can push the predictor past 32 bits; it wraps.
   dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dcPredictor[c]) +
                                              static_cast<std::uint32_t>(diff));
-  block[0] = dcPredictor[c];
-  std::uint64_t mask = block[0] != 0 ? 1 : 0;
+  coef[0] = dcPredictor[c];
+  std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
   for (int k = 1; k <= 63;) {
     r.FillBits32();
@@ -876,12 +1141,12 @@ void CJpegDecoder::DecodeHuffman(int c) {
     if (k + run > 63) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
     k += run;
     if (s != 0) {
-      block[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
+      coef[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
       mask |= std::uint64_t{1} << kZigzag[k];
     }
     ++k;
   }
-  blockMask = mask;
+  return mask;
 }
 
 void CJpegDecoder::Dequantize(int c) {

@@ -24,6 +24,23 @@
 
 #include "import/JpegStream.h"
 
+// Receives the decoded picture row by row, top row first, each row X red,
+// X green and X blue bytes.  Rows are asked for and handed back in order,
+// one at a time, possibly on the decoder's second thread; neither call may
+// throw.
+struct JpegRowTarget {
+  struct Row {
+    std::uint8_t* red;
+    std::uint8_t* green;
+    std::uint8_t* blue;
+  };
+  virtual ~JpegRowTarget() = default;
+  // Where row y is to be written; the bytes stay the target's.
+  virtual Row Place(std::int32_t y) noexcept = 0;
+  // Row y is complete.
+  virtual void Written(std::int32_t) noexcept {}
+};
+
 // One Huffman table as the DHT segment defines it, plus lookup aids derived
 // from it that give the same symbol (or the same failure) as comparing the
 // code read so far with every entry bit by bit.
@@ -78,6 +95,18 @@ struct CJpegDecoder {
   // Frees the Huffman tables, the comment and the reader.
   void ReleaseTables();
 
+  // Decode without the planes: every row of the MCU grid (also those below
+  // Y) goes to target as soon as it is finished, so a caller that wants
+  // the picture in another layout never holds it twice.  Results as for
+  // Decode; mRgbP is left alone.  On a failure some rows may already have
+  // been delivered.
+  int DecodeRows(JpegRowTarget& target);
+
+  // Pictures of at least this many pixels of MCU grid have their inverse
+  // transform and colour conversion done on a second thread, overlapping
+  // the sequential Huffman decoding; smaller ones are not worth a thread.
+  static constexpr std::int64_t kThreadFromPixels = std::int64_t{1} << 19;
+
   // The steps, public so that each can be exercised on its own.  They throw.
   // Returns the code of the next marker (0xFF for codes that are not
   // markers).
@@ -92,6 +121,9 @@ struct CJpegDecoder {
   void DecodeMCU();
   std::int32_t Decode1HuffmanCode(int c, int tableClass);
   void DecodeHuffman(int c);
+  // DecodeHuffman into coef (natural order) without clearing it first:
+  // only coef[0] and the entries named in the returned mask are written.
+  std::uint64_t DecodeBlock(int c, std::int32_t* coef);
   void Dequantize(int c);
   void InverseDCT();
   void Disconvert(std::int32_t column, std::int32_t row);
@@ -109,7 +141,9 @@ struct CJpegDecoder {
   McuGrid MeasureMcuGrid() const;
   void AllocatePlanes(const McuGrid& grid);
   void AllocateUnits();
-  void DecodeScan(const McuGrid& grid);
+  // The decode of Decode and DecodeRows after the entry checks.
+  void DecodeInto(const McuGrid& grid, JpegRowTarget& target);
+  void DecodeScan(const McuGrid& grid, JpegRowTarget& target);
   void ClearPastMcuGrid(const McuGrid& grid);
   void ReleasePlanes();
 
