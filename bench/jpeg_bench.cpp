@@ -6,9 +6,13 @@
 // the whole command writing to /dev/null, best of several runs.  The
 // machine is often shared, so the ratio is formed from CPU times (ours:
 // the process's CPU time over one decode; djpeg's: the child's user and
-// system time), with the wall-clock ratio beside it.  "planes_touch_ms" is
-// the CPU time of merely allocating and first writing three planes of the
-// picture's size, a cost djpeg (which streams rows out) does not have.
+// system time), with the wall-clock ratio beside it; both threads of the
+// decoder count.  "planes_touch_ms" is the CPU time of merely allocating
+// and first writing three planes of the picture's size, a cost djpeg
+// (which streams rows out) does not have.  The second benchmark decodes the
+// same file with DecodeRows into a target that keeps one row, the
+// counterpart of djpeg writing to /dev/null; "huffman_cpu_ms" is the part
+// of its CPU time spent on the calling thread.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -82,6 +86,12 @@ void WritePicture(const std::string& path) {
 double ProcessCpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
@@ -175,5 +185,48 @@ void BM_JpegDecode4000x3000(benchmark::State& state) {
   state.counters["wall_ratio"] = best / f.djpegSeconds;
 }
 BENCHMARK(BM_JpegDecode4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps nothing but one row.
+struct DiscardRows final : JpegRowTarget {
+  std::vector<std::uint8_t> row;
+  explicit DiscardRows(std::size_t width) : row(3 * width) {}
+  Row Place(std::int32_t) noexcept override {
+    const std::size_t w = row.size() / 3;
+    return {row.data(), row.data() + w, row.data() + 2 * w};
+  }
+};
+
+void BM_JpegDecodeRows4000x3000(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) {
+    state.SkipWithError("cjpeg/djpeg (libjpeg-turbo-progs) not available");
+    return;
+  }
+  double best = 1e30, bestCpu = 1e30, bestCalling = 1e30;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessCpuSeconds();
+    const double t0Cpu = ThreadCpuSeconds();
+    CJpegDecoder d;
+    DiscardRows target(kWidth);
+    if (d.AnalysisHeader(f.jpeg.data(), f.jpeg.size()) != 0 || d.DecodeRows(target) != 0) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+    benchmark::DoNotOptimize(target.row.data());
+    d.ReleaseTables();
+    bestCalling = std::min(bestCalling, ThreadCpuSeconds() - t0Cpu);
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["cpu_ms"] = bestCpu * 1e3;
+  state.counters["huffman_cpu_ms"] = bestCalling * 1e3;
+  state.counters["djpeg_cpu_ms"] = f.djpegCpuSeconds * 1e3;
+  state.counters["ratio_to_djpeg"] = bestCpu / f.djpegCpuSeconds;
+  state.counters["wall_ms"] = best * 1e3;
+  state.counters["djpeg_wall_ms"] = f.djpegSeconds * 1e3;
+  state.counters["wall_ratio"] = best / f.djpegSeconds;
+}
+BENCHMARK(BM_JpegDecodeRows4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -124,31 +124,79 @@ double ScaleOf(int n) {
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
 
-KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
-  __m512d acc[8];
-  for (auto& a : acc) a = _mm512_setzero_pd();
-  while (mask != 0) {
-    const int n = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    const double s = ScaleOf(n) * static_cast<double>(block[n]);
-    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
-    const double* tv = kCos[n >> 3];
-    for (int y = 0; y < 8; ++y) acc[y] = _mm512_add_pd(acc[y], _mm512_mul_pd(row, _mm512_set1_pd(tv[y])));
-  }
-  const __m512d lv = _mm512_set1_pd(level);
-  const __m512d quarter = _mm512_set1_pd(0.25);
-  const __m512d lo = _mm512_set1_pd(-2147483648.0);
-  const __m512d hi = _mm512_set1_pd(2147483647.0);
+// Row v of the table is even in y for even v and odd for odd v, so
+// T[v][7 - y] = +-T[v][y] exactly; a product with it is the product with
+// T[v][y], negated or not, and adding a negated product is subtracting it.
+// The avx512 form therefore forms the products of rows 0..3 only and adds
+// or subtracts them into rows 7..4: the same bits with fewer multiplies.
+constexpr bool CosineRowsMirror() {
+  for (int v = 0; v < 8; ++v)
+    for (int y = 0; y < 4; ++y)
+      if (kCos[v][7 - y] != (v % 2 == 0 ? kCos[v][y] : -kCos[v][y])) return false;
+  return true;
+}
+static_assert(CosineRowsMirror());
+
+// level + 0.25 * one row of sums, truncated into out; with clamp unset
+// the caller knows every sum to lie well inside 32 bits.
+KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::int32_t* out) {
   // The masked forms with every lane selected are the plain min, max and
   // conversion; they avoid GCC 12's warnings about the plain forms'
   // undefined pass-through operand.
   const __mmask8 all = 0xFF;
-  for (int y = 0; y < 8; ++y) {
-    const __m512d sum = _mm512_add_pd(lv, _mm512_mul_pd(quarter, acc[y]));
-    const __m512d d = _mm512_mask_min_pd(hi, all, _mm512_mask_max_pd(lo, all, sum, lo), hi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y),
-                        _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
+  __m512d d = _mm512_add_pd(lv, _mm512_mul_pd(_mm512_set1_pd(0.25), acc));
+  if (clamp) {
+    const __m512d lo = _mm512_set1_pd(-2147483648.0);
+    const __m512d hi = _mm512_set1_pd(2147483647.0);
+    d = _mm512_mask_min_pd(hi, all, _mm512_mask_max_pd(lo, all, d, lo), hi);
   }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
+}
+
+KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  // Eight named sums rather than an array, which GCC 12 would keep (and
+  // clear) in memory.
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  // Every product is at most |s| (no table entry exceeds 1), so while the
+  // |s| add up to little the sums cannot leave 32 bits and need no clamp.
+  double bound = 0.0;
+  while (mask != 0) {
+    const int n = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    const double s = ScaleOf(n) * static_cast<double>(block[n]);
+    bound += s < 0.0 ? -s : s;
+    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
+    const double* tv = kCos[n >> 3];
+    const __m512d p0 = _mm512_mul_pd(row, _mm512_set1_pd(tv[0]));
+    const __m512d p1 = _mm512_mul_pd(row, _mm512_set1_pd(tv[1]));
+    const __m512d p2 = _mm512_mul_pd(row, _mm512_set1_pd(tv[2]));
+    const __m512d p3 = _mm512_mul_pd(row, _mm512_set1_pd(tv[3]));
+    a0 = _mm512_add_pd(a0, p0);
+    a1 = _mm512_add_pd(a1, p1);
+    a2 = _mm512_add_pd(a2, p2);
+    a3 = _mm512_add_pd(a3, p3);
+    if (((n >> 3) & 1) == 0) {
+      a4 = _mm512_add_pd(a4, p3);
+      a5 = _mm512_add_pd(a5, p2);
+      a6 = _mm512_add_pd(a6, p1);
+      a7 = _mm512_add_pd(a7, p0);
+    } else {
+      a4 = _mm512_sub_pd(a4, p3);
+      a5 = _mm512_sub_pd(a5, p2);
+      a6 = _mm512_sub_pd(a6, p1);
+      a7 = _mm512_sub_pd(a7, p0);
+    }
+  }
+  const __m512d lv = _mm512_set1_pd(level);
+  const bool clamp = !(bound < 4294967296.0);
+  StoreIdctRow(a0, lv, clamp, out);
+  StoreIdctRow(a1, lv, clamp, out + 8);
+  StoreIdctRow(a2, lv, clamp, out + 16);
+  StoreIdctRow(a3, lv, clamp, out + 24);
+  StoreIdctRow(a4, lv, clamp, out + 32);
+  StoreIdctRow(a5, lv, clamp, out + 40);
+  StoreIdctRow(a6, lv, clamp, out + 48);
+  StoreIdctRow(a7, lv, clamp, out + 56);
 }
 
 KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
@@ -291,6 +339,71 @@ KAOCG_AVX512 void ConvertColourRowAvx512(const std::int32_t* y, const std::int32
 }
 #endif
 
+// Converting the replicated chroma sample by sample repeats the products
+// of each Cb and Cr for both pixels it covers; they are formed once here.
+// Every pixel still sees exactly the operations of the plain conversion.
+void ConvertHalfChromaRowScalar(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  for (std::int64_t j = 0; j < n; j += 2) {
+    const double cbv = static_cast<double>(cb[j >> 1]) - 128.0;
+    const double crv = static_cast<double>(cr[j >> 1]) - 128.0;
+    const double pr = 1.402 * crv, pgb = 0.3441 * cbv, pgr = 0.7139 * crv, pb = 1.7718 * cbv;
+    for (std::int64_t k = j; k < j + 2 && k < n; ++k) {
+      const double yv = y[k];
+      r[k] = ClampToByte(yv + pr);
+      g[k] = ClampToByte(yv - pgb - pgr);
+      b[k] = ClampToByte(yv + pb);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// Lanes of v picked by index (the masked form with every lane selected: see
+// IdctAvx512).
+KAOCG_AVX512 inline __m512d Spread(__m512i pick, __m512d v) {
+  return _mm512_mask_permutexvar_pd(v, 0xFF, pick, v);
+}
+
+KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                             std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const __m512d k128 = _mm512_set1_pd(128.0);
+  const __m512d kR = _mm512_set1_pd(1.402);
+  const __m512d kGb = _mm512_set1_pd(0.3441);
+  const __m512d kGr = _mm512_set1_pd(0.7139);
+  const __m512d kB = _mm512_set1_pd(1.7718);
+  const __m512i lowPairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+  const __m512i highPairs = _mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4);
+  std::int64_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m512d cbv = _mm512_sub_pd(LoadAsDouble8(cb + j / 2), k128);
+    const __m512d crv = _mm512_sub_pd(LoadAsDouble8(cr + j / 2), k128);
+    const __m512d pr = _mm512_mul_pd(kR, crv);
+    const __m512d pgb = _mm512_mul_pd(kGb, cbv);
+    const __m512d pgr = _mm512_mul_pd(kGr, crv);
+    const __m512d pb = _mm512_mul_pd(kB, cbv);
+    for (int half = 0; half < 2; ++half) {
+      const __m512i pick = half == 0 ? lowPairs : highPairs;
+      const __m512d yv = LoadAsDouble8(y + j + 8 * half);
+      const std::int64_t at = j + 8 * half;
+      ClampTruncateStore8(r + at, _mm512_add_pd(yv, Spread(pick, pr)));
+      ClampTruncateStore8(g + at, _mm512_sub_pd(_mm512_sub_pd(yv, Spread(pick, pgb)), Spread(pick, pgr)));
+      ClampTruncateStore8(b + at, _mm512_add_pd(yv, Spread(pick, pb)));
+    }
+  }
+  ConvertHalfChromaRowScalar(y + j, cb + j / 2, cr + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
+RowConverter HalfChromaRowConverter() {
+#if defined(__x86_64__)
+  static const RowConverter chosen =
+      __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512 : ConvertHalfChromaRowScalar;
+  return chosen;
+#else
+  return ConvertHalfChromaRowScalar;
+#endif
+}
+
 RowConverter ColourRowConverter() {
 #if defined(__x86_64__)
   static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertColourRowAvx512
@@ -350,7 +463,7 @@ std::unique_ptr<T[]> Allocate(std::size_t n, const char* name) {
 
 // The quantised coefficients of the blocks of MCU rows, as the Huffman
 // decoding leaves them: per block its mask and 64 entries, of which only
-// the first and the masked ones are meaningful.
+// the first and the masked ones are meaningful (nothing clears the rest).
 struct CoefficientStore {
   std::int64_t blocksPerRow = 0;
   std::unique_ptr<std::uint64_t[]> masks;
@@ -393,8 +506,14 @@ class McuRowFinisher {
       k.stride = direct_ ? columns_ * k.H * 8 : columns_ * hmax_ * 8;
       const std::int64_t rows = direct_ ? k.V * 8 : vmax_ * 8;
       k.band = Allocate<std::int32_t>(static_cast<std::size_t>(k.stride * rows), kUnitNames[c]);
-      if (k.hs > 1) k.wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
     }
+    // The usual 4:2:0 and 4:2:2: chroma at half the rate across, converted
+    // without replicating it first.
+    halfChroma_ = nf_ == 3 && comp_[0].hs == 1 && comp_[1].hs == 2 && comp_[2].hs == 2;
+    if (halfChroma_) convert_ = HalfChromaRowConverter();
+    for (int c = 0; c < nf_; ++c)
+      if (comp_[c].hs > 1 && !halfChroma_)
+        comp_[c].wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
     if (!direct_) {
       const auto unitElements = static_cast<std::size_t>(hmax_) * vmax_ * 64;
       for (int c = 0; c < nf_; ++c) {
@@ -445,7 +564,7 @@ class McuRowFinisher {
       for (int c = 0; c < nf_; ++c) {
         const Component& k = comp_[c];
         const std::int32_t* src = k.band.get() + (i / k.vs) * k.stride;
-        if (k.hs > 1) {
+        if (k.hs > 1 && !halfChroma_) {
           Replicate(src, k.hs, k.wide.get(), width_);
           src = k.wide.get();
         }
@@ -508,6 +627,7 @@ class McuRowFinisher {
   IdctKernel idct_;
   RowConverter convert_;
   bool direct_ = true;
+  bool halfChroma_ = false;
   Component comp_[3];
 };
 
@@ -528,6 +648,14 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", IdctAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", IdctAvx512});
+#endif
+  return v;
+}
+
+std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVariants() {
+  std::vector<Variant<RowConverter>> v{{"plain", ConvertHalfChromaRowScalar}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
 #endif
   return v;
 }
