@@ -364,6 +364,23 @@ KAOCG_AVX512 inline __m512d Spread(__m512i pick, __m512d v) {
   return _mm512_mask_permutexvar_pd(v, 0xFF, pick, v);
 }
 
+// Sixteen values to bytes as ClampToByte does: the values above 255 are
+// cut in double precision, the truncated ones below 0 (a value below
+// -2^31 truncates to INT_MIN) in 32-bit integers, all sixteen at once.
+KAOCG_AVX512 inline void ClampTruncateStore16(std::uint8_t* p, __m512d lo, __m512d hi) {
+  const __mmask8 all = 0xFF;
+  const __m512d top = _mm512_set1_pd(255.0);
+  const __m256i a = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, _mm512_mask_min_pd(top, all, lo, top));
+  const __m256i b = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, _mm512_mask_min_pd(top, all, hi, top));
+  // Masked forms with every lane selected, as in IdctAvx512.
+  const __mmask16 every = 0xFFFF;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i low = _mm512_mask_inserti64x4(zero, 0xFF, zero, a, 0);
+  const __m512i both = _mm512_mask_inserti64x4(low, 0xFF, low, b, 1);
+  const __m512i w = _mm512_mask_max_epi32(zero, every, both, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_mask_cvtepi32_epi8(_mm_setzero_si128(), every, w));
+}
+
 KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
                                              std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
   const __m512d k128 = _mm512_set1_pd(128.0);
@@ -381,14 +398,12 @@ KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::i
     const __m512d pgb = _mm512_mul_pd(kGb, cbv);
     const __m512d pgr = _mm512_mul_pd(kGr, crv);
     const __m512d pb = _mm512_mul_pd(kB, cbv);
-    for (int half = 0; half < 2; ++half) {
-      const __m512i pick = half == 0 ? lowPairs : highPairs;
-      const __m512d yv = LoadAsDouble8(y + j + 8 * half);
-      const std::int64_t at = j + 8 * half;
-      ClampTruncateStore8(r + at, _mm512_add_pd(yv, Spread(pick, pr)));
-      ClampTruncateStore8(g + at, _mm512_sub_pd(_mm512_sub_pd(yv, Spread(pick, pgb)), Spread(pick, pgr)));
-      ClampTruncateStore8(b + at, _mm512_add_pd(yv, Spread(pick, pb)));
-    }
+    const __m512d y0 = LoadAsDouble8(y + j);
+    const __m512d y1 = LoadAsDouble8(y + j + 8);
+    ClampTruncateStore16(r + j, _mm512_add_pd(y0, Spread(lowPairs, pr)), _mm512_add_pd(y1, Spread(highPairs, pr)));
+    ClampTruncateStore16(g + j, _mm512_sub_pd(_mm512_sub_pd(y0, Spread(lowPairs, pgb)), Spread(lowPairs, pgr)),
+                         _mm512_sub_pd(_mm512_sub_pd(y1, Spread(highPairs, pgb)), Spread(highPairs, pgr)));
+    ClampTruncateStore16(b + j, _mm512_add_pd(y0, Spread(lowPairs, pb)), _mm512_add_pd(y1, Spread(highPairs, pb)));
   }
   ConvertHalfChromaRowScalar(y + j, cb + j / 2, cr + j / 2, r + j, g + j, b + j, n - j);
 }
@@ -1069,7 +1084,7 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
   McuRowFinisher finisher(*this, grid, target);
   // Two rows in hand besides the one being decoded let either side run on
   // while the other meets a slow row.
-  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= kThreadFromPixels;
+  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels;
   const std::int64_t slots = threaded ? 3 : 1;
   CoefficientStore store(blocksPerRow, slots);
   JpegRowQueue queue(slots);
@@ -1211,7 +1226,11 @@ void CJpegDecoder::DecodeHuffman(int c) {
   blockMask = DecodeBlock(c, block);
 }
 
-std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
+std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
+  // coef never overlaps the reader or the decoder (it is block or a
+  // coefficient store), which lets the compiler keep the bit cache in
+  // registers across the stores.
+  std::int32_t* __restrict const coef = coefOut;
   CJpegStream& r = *reader;
   const HuffmanTable& dcTable = huffman[0][scan[c].Td];
   const HuffmanTable& acTable = huffman[1][scan[c].Ta];
@@ -1224,7 +1243,8 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
   std::int32_t diff = 0;
   r.FillBits32();
   std::uint32_t look = r.Peek32();
-  std::uint16_t entry = dcTable.count != 0 ? dcTable.fast[look >> kShift] : 0;
+  // An undefined table's lookup is all zeros, which sends it the general way.
+  std::uint16_t entry = dcTable.fast[look >> kShift];
   if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= r.CachedBits()) {
     const int length = entry >> 8;
     t = entry & 0xFF;
@@ -1247,7 +1267,7 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
   for (int k = 1; k <= 63;) {
     r.FillBits32();
     look = r.Peek32();
-    entry = acTable.count != 0 ? acTable.fast[look >> kShift] : 0;
+    entry = acTable.fast[look >> kShift];
     std::int32_t rs;
     std::int32_t value = 0;
     bool haveValue = false;

@@ -106,6 +106,10 @@ struct CJpegDecoder {
   // transform and colour conversion done on a second thread, overlapping
   // the sequential Huffman decoding; smaller ones are not worth a thread.
   static constexpr std::int64_t kThreadFromPixels = std::int64_t{1} << 19;
+  // The size from which this decoder uses the second thread; tests lower it
+  // to run small pictures through the hand-over.  Either way the result is
+  // the same.
+  std::int64_t threadFromPixels = kThreadFromPixels;
 
   // The steps, public so that each can be exercised on its own.  They throw.
   // Returns the code of the next marker (0xFF for codes that are not
