@@ -12,6 +12,9 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "zfx/Errors.h"
 
@@ -458,6 +461,22 @@ std::int32_t ReceiveExtend(CJpegStream& r, int t) {
   }
   if ((v & (std::int64_t{1} << (t - 1))) == 0) v += 1 - (std::int64_t{1} << t);
   return static_cast<std::int32_t>(v);
+}
+
+// Asks for the whole 2 MiB pages inside a fresh plane to be backed by
+// large pages: a 12-megapixel picture's planes otherwise cost some 9000
+// page faults on first touch, most of the time of the touch.  Only a hint;
+// nothing changes where the system declines it.
+void PreferLargePages(void* p, std::size_t bytes) {
+#if defined(__linux__)
+  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLarge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 // Frees the MCU units when Decode leaves, whichever way.
@@ -1064,6 +1083,7 @@ void CJpegDecoder::AllocatePlanes(const McuGrid& grid) {
   for (int i = 0; i < 3; ++i) {
     mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(grid.planeBytes)]);
     if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
+    PreferLargePages(mRgbP[i].get(), static_cast<std::size_t>(grid.planeBytes));
   }
   planeSize = static_cast<std::size_t>(grid.planeBytes);
 }
