@@ -995,7 +995,7 @@ int CJpegDecoder::Decode() {
     const McuGrid grid = MeasureMcuGrid();
     AllocatePlanes(grid);
     PlaneTarget planes{*this};
-    DecodeInto(grid, planes);
+    DecodeScan(grid, planes);
     ClearPastMcuGrid(grid);
     return 0;
   } catch (const EMemoryError&) {
@@ -1025,7 +1025,7 @@ int CJpegDecoder::DecodeRows(JpegRowTarget& target) {
     if (3 * grid.planeBytes > kMaxPlaneBytes)
       throw EMemoryError{static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, 0xFFFFFFFF)),
                          kPlaneNames[0]};
-    DecodeInto(grid, target);
+    DecodeScan(grid, target);
     return 0;
   } catch (const EMemoryError&) {
     return -1;
@@ -1039,8 +1039,6 @@ int CJpegDecoder::DecodeRows(JpegRowTarget& target) {
     return -2;
   }
 }
-
-void CJpegDecoder::DecodeInto(const McuGrid& grid, JpegRowTarget& target) { DecodeScan(grid, target); }
 
 void CJpegDecoder::CheckFrameAndScan() {
   // Checks of values that would otherwise lead outside the records.

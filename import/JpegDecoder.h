@@ -16,6 +16,14 @@
 // the step.  Nothing is read outside the caller's bytes whatever the headers
 // claim, and a picture whose three planes would need more than 1 GiB is
 // refused before anything is allocated.
+//
+// Decoding runs MCU row by MCU row: the Huffman decoding, which is
+// sequential by nature, stores a row's coefficients; dequantisation, the
+// inverse DCT, replication and colour conversion then finish the whole row.
+// For large pictures the finishing runs on a second thread fed through a
+// ring of three rows, so both cores work; the thread is joined before
+// Decode or DecodeRows returns, whether they succeed or fail.  DecodeRows
+// hands the finished rows to the caller instead of filling planes.
 #pragma once
 
 #include <cstddef>
@@ -133,9 +141,10 @@ struct CJpegDecoder {
   void Disconvert(std::int32_t column, std::int32_t row);
 
   // Decode's steps: the frame and scan checked (a single component's
-  // sampling set to 1 x 1), the MCU grid measured, the planes and the MCU
-  // units allocated, the scan decoded MCU by MCU, and the planes' bytes past
-  // the grid cleared. ReleasePlanes undoes a decode that failed.
+  // sampling set to 1 x 1), the MCU grid measured, the planes allocated,
+  // the scan decoded MCU row by MCU row into the target (the planes), and
+  // the planes' bytes past the grid cleared.  ReleasePlanes undoes a decode
+  // that failed.  AllocateUnits serves the step functions only.
   struct McuGrid {
     std::int64_t columns = 0;
     std::int64_t rows = 0;
@@ -145,8 +154,6 @@ struct CJpegDecoder {
   McuGrid MeasureMcuGrid() const;
   void AllocatePlanes(const McuGrid& grid);
   void AllocateUnits();
-  // The decode of Decode and DecodeRows after the entry checks.
-  void DecodeInto(const McuGrid& grid, JpegRowTarget& target);
   void DecodeScan(const McuGrid& grid, JpegRowTarget& target);
   void ClearPastMcuGrid(const McuGrid& grid);
   void ReleasePlanes();
@@ -162,8 +169,9 @@ struct CJpegDecoder {
   std::unique_ptr<std::uint8_t[]> mRgbP[3];
   std::size_t planeSize = 0;  // bytes in each plane
 
-  // Y, Cb and Cr samples of one MCU, Hmax * 8 wide and Vmax * 8 high; only
-  // during Decode.
+  // Y, Cb and Cr samples of one MCU, Hmax * 8 wide and Vmax * 8 high, of
+  // the step functions DecodeMCU and Disconvert; the row decoding keeps its
+  // own and leaves these empty.
   std::unique_ptr<std::int32_t[]> unit[3];
 
   std::int32_t dcPredictor[3] = {};
