@@ -567,6 +567,9 @@ class McuRowFinisher {
           for (int h = 0; h < k.H; ++h, ++b) {
             std::int32_t* const coef = coefs + 64 * b;
             const std::uint64_t mask = masks[b];
+            // The Huffman decoding wrote the store on the other core, a few
+            // scattered lines a block, which the hardware does not foresee.
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(coef + 4 * 64 + 16 * line);
             for (std::uint64_t m = mask; m != 0; m &= m - 1) {
               const int n = __builtin_ctzll(m);
               coef[n] = SaturateToInt32(std::int64_t{coef[n]} * k.quant[n]);
