@@ -1103,9 +1103,16 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
   for (int c = 0; c < Nf; ++c) blocksPerMcu += std::int64_t{frame[c].H} * frame[c].V;
   const std::int64_t blocksPerRow = grid.columns * blocksPerMcu;
   McuRowFinisher finisher(*this, grid, target);
+  // Sampling factors far beyond what encoders write (up to 15 x 15 for
+  // each component) make an MCU row of a wide picture hundreds of
+  // thousands of blocks; such a picture keeps to one row in hand and to
+  // one thread.
+  constexpr std::int64_t kMaxThreadedStoreBytes = std::int64_t{64} << 20;
+  const std::int64_t rowStoreBytes = blocksPerRow * (64 * std::int64_t{sizeof(std::int32_t)} + 8);
+  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels &&
+                        3 * rowStoreBytes <= kMaxThreadedStoreBytes;
   // Two rows in hand besides the one being decoded let either side run on
   // while the other meets a slow row.
-  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels;
   const std::int64_t slots = threaded ? 3 : 1;
   CoefficientStore store(blocksPerRow, slots);
   JpegRowQueue queue(slots);
