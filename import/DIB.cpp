@@ -7,6 +7,7 @@
 #include <istream>
 #include <new>
 #include <ostream>
+#include <utility>
 
 #include "import/DibRow.h"
 #include "import/Sprite.h"
@@ -321,6 +322,17 @@ bool CDIB::CopyWhole(const CDIB& src) {
   topDown_ = src.topDown_;
   OnBitsChanged();
   return true;
+}
+
+void CDIB::TakeOver(CDIB& src) noexcept {
+  if (&src == this) return;
+  ReleaseBits();
+  info_ = std::move(src.info_);
+  infoBytes_ = std::exchange(src.infoBytes_, 0);
+  bits_ = std::exchange(src.bits_, nullptr);
+  ownBits_ = std::exchange(src.ownBits_, 0);
+  topDown_ = std::exchange(src.topDown_, 0);
+  OnBitsChanged();
 }
 
 bool CDIB::Copy(const CDIB& src) {
