@@ -12,7 +12,79 @@
 #include "import/PictureReader.h"
 #include "res/strings.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
+
+// Lays n pixels of three runs (red, green, blue) out as blue, green, red
+// triples.
+using Interleaver = void (*)(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                             std::uint8_t* out, std::size_t n);
+
+void InterleaveScalar(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue,
+                      std::uint8_t* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i, out += 3) {
+    out[0] = blue[i];
+    out[1] = green[i];
+    out[2] = red[i];
+  }
+}
+
+#if defined(__x86_64__)
+// The byte shuffles that take 16 pixels' blue, green and red runs into the
+// three 16-byte parts of their 48 output bytes: kShuffle[part][channel][k]
+// is the pixel whose channel byte lands at byte k of that part, or 0x80
+// (a zero byte) where another channel's byte lands.
+struct ShuffleTable {
+  std::uint8_t at[3][3][16];
+};
+constexpr ShuffleTable MakeShuffles() {
+  ShuffleTable t{};
+  for (int part = 0; part < 3; ++part)
+    for (int channel = 0; channel < 3; ++channel)
+      for (int k = 0; k < 16; ++k) {
+        const int n = 16 * part + k;
+        t.at[part][channel][k] = static_cast<std::uint8_t>(n % 3 == channel ? n / 3 : 0x80);
+      }
+  return t;
+}
+constexpr ShuffleTable kShuffle = MakeShuffles();
+static_assert(kShuffle.at[0][0][0] == 0 && kShuffle.at[0][1][1] == 0 && kShuffle.at[0][2][2] == 0 &&
+              kShuffle.at[0][0][3] == 1 && kShuffle.at[2][2][15] == 15 && kShuffle.at[1][0][2] == 6);
+
+__attribute__((target("ssse3"))) void InterleaveSsse3(const std::uint8_t* red, const std::uint8_t* green,
+                                                      const std::uint8_t* blue, std::uint8_t* out,
+                                                      std::size_t n) {
+  __m128i mask[3][3];
+  for (int part = 0; part < 3; ++part)
+    for (int channel = 0; channel < 3; ++channel)
+      mask[part][channel] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShuffle.at[part][channel]));
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16, out += 48) {
+    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + i)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + i))};
+    for (int part = 0; part < 3; ++part) {
+      const __m128i v = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], mask[part][0]),
+                                                  _mm_shuffle_epi8(in[1], mask[part][1])),
+                                     _mm_shuffle_epi8(in[2], mask[part][2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), v);
+    }
+  }
+  InterleaveScalar(red + i, green + i, blue + i, out, n - i);
+}
+#endif
+
+Interleaver ChosenInterleaver() {
+#if defined(__x86_64__)
+  static const Interleaver chosen = __builtin_cpu_supports("ssse3") ? InterleaveSsse3 : InterleaveScalar;
+  return chosen;
+#else
+  return InterleaveScalar;
+#endif
+}
 
 // Takes the decoder's rows into a bottom-up 24-bit picture.  The decoder
 // writes each row as three runs of red, green and blue into one small
@@ -38,13 +110,7 @@ class WorkPictureRows final : public JpegRowTarget {
     // Memory row 0 is the bottom row.
     std::uint8_t* out = bits_ + static_cast<std::size_t>(height_ - 1 - y) * stride_;
     const std::uint8_t* red = row_.get();
-    const std::uint8_t* green = red + width_;
-    const std::uint8_t* blue = green + width_;
-    for (std::size_t i = 0; i < width_; ++i, out += 3) {
-      out[0] = blue[i];
-      out[1] = green[i];
-      out[2] = red[i];
-    }
+    interleave_(red, red + width_, red + 2 * width_, out, width_);
   }
 
  private:
@@ -53,6 +119,7 @@ class WorkPictureRows final : public JpegRowTarget {
   std::size_t width_;
   std::int32_t height_;
   std::unique_ptr<std::uint8_t[]> row_;
+  Interleaver interleave_ = ChosenInterleaver();
 };
 
 }  // namespace
