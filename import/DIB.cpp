@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "import/DibRow.h"
+#include "import/LargePages.h"
 #include "import/Sprite.h"
 
 namespace {
@@ -43,7 +44,12 @@ void WriteWord(std::uint8_t* p, std::uint16_t v) { dib::PutLe16(p, v); }
 // Pixel array allocation, zeroed; null past the cap or when memory runs out.
 std::uint8_t* AllocPixels(std::uint64_t bytes) {
   if (bytes > dib::kMaxPictureBytes) return nullptr;
-  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes ? bytes : 1)]();
+  const std::size_t size = static_cast<std::size_t>(bytes ? bytes : 1);
+  std::uint8_t* pixels = new (std::nothrow) std::uint8_t[size];
+  if (!pixels) return nullptr;
+  PreferLargePages(pixels, size);
+  std::memset(pixels, 0, size);
+  return pixels;
 }
 
 // Stream size from the current position to the end; -1 when the stream

@@ -1,5 +1,6 @@
 #include "import/JpegDecoder.h"
 #include "import/JpegKernels.h"
+#include "import/LargePages.h"
 #include "import/JpegRowQueue.h"
 
 #include <algorithm>
@@ -11,9 +12,6 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#endif
-#if defined(__linux__)
-#include <sys/mman.h>
 #endif
 
 #include "zfx/Errors.h"
@@ -461,22 +459,6 @@ std::int32_t ReceiveExtend(CJpegStream& r, int t) {
   }
   if ((v & (std::int64_t{1} << (t - 1))) == 0) v += 1 - (std::int64_t{1} << t);
   return static_cast<std::int32_t>(v);
-}
-
-// Asks for the whole 2 MiB pages inside a fresh plane to be backed by
-// large pages: a 12-megapixel picture's planes otherwise cost some 9000
-// page faults on first touch, most of the time of the touch.  Only a hint;
-// nothing changes where the system declines it.
-void PreferLargePages(void* p, std::size_t bytes) {
-#if defined(__linux__)
-  constexpr std::uintptr_t kLarge = std::uintptr_t{1} << 21;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kLarge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
 }
 
 // Frees the MCU units when Decode leaves, whichever way.
