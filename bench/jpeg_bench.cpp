@@ -6,9 +6,17 @@
 // the whole command writing to /dev/null, best of several runs.  The
 // machine is often shared, so the ratio is formed from CPU times (ours:
 // the process's CPU time over one decode; djpeg's: the child's user and
-// system time), with the wall-clock ratio beside it.  "planes_touch_ms" is
-// the CPU time of merely allocating and first writing three planes of the
-// picture's size, a cost djpeg (which streams rows out) does not have.
+// system time), with the wall-clock ratio beside it; both threads of the
+// decoder count.  "planes_touch_ms" is the CPU time of merely allocating
+// and first writing three planes of the picture's size, a cost djpeg
+// (which streams rows out) does not have.  The second benchmark decodes the
+// same file with DecodeRows into a target that keeps one row, the
+// counterpart of djpeg writing to /dev/null; "huffman_cpu_ms" is the part
+// of its CPU time spent on the calling thread.  The third reads the file's
+// bytes through the import dialog's JPEG reader into the 24-bit bottom-up
+// work picture, the whole path of a chosen file; beside the ratios to djpeg
+// writing PPM it gives those to `djpeg -bmp` (same options, to /dev/null),
+// which also lays out BGR rows bottom-up.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -29,7 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "import/DIB.h"
 #include "import/JpegDecoder.h"
+#include "import/PictureReader.h"
 
 namespace {
 
@@ -42,6 +52,8 @@ struct Fixture {
   std::vector<std::uint8_t> jpeg;
   double djpegSeconds = 0;
   double djpegCpuSeconds = 0;
+  double djpegBmpSeconds = 0;
+  double djpegBmpCpuSeconds = 0;
   bool ok = false;
   ~Fixture() {
     if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
@@ -85,6 +97,12 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
 }
 
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
 double ChildrenCpuSeconds() {
   rusage ru{};
   getrusage(RUSAGE_CHILDREN, &ru);
@@ -115,17 +133,22 @@ const Fixture& GetFixture() {
     std::remove(ppm.c_str());
     std::ifstream in(f.jpegPath, std::ios::binary);
     f.jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const std::string djpeg = Command({"djpeg -dct float -nosmooth -outfile /dev/null '", f.jpegPath.c_str(), "'"});
-    double best = 1e30, bestCpu = 1e30;
-    for (int i = 0; i < 7; ++i) {
-      const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = ChildrenCpuSeconds();
-      if (std::system(djpeg.c_str()) != 0) return f;
-      bestCpu = std::min(bestCpu, ChildrenCpuSeconds() - c0);
-      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    f.djpegSeconds = best;
-    f.djpegCpuSeconds = bestCpu;
+    // Best of several runs of a djpeg command: wall and CPU seconds.
+    const auto timeDjpeg = [&](const char* format, double& wall, double& cpu) {
+      const std::string djpeg =
+          Command({"djpeg -dct float -nosmooth ", format, "-outfile /dev/null '", f.jpegPath.c_str(), "'"});
+      wall = cpu = 1e30;
+      for (int i = 0; i < 7; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ChildrenCpuSeconds();
+        if (std::system(djpeg.c_str()) != 0) return false;
+        cpu = std::min(cpu, ChildrenCpuSeconds() - c0);
+        wall = std::min(wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+      }
+      return true;
+    };
+    if (!timeDjpeg("", f.djpegSeconds, f.djpegCpuSeconds)) return f;
+    if (!timeDjpeg("-bmp ", f.djpegBmpSeconds, f.djpegBmpCpuSeconds)) return f;
     f.ok = true;
     return f;
   }();
@@ -175,5 +198,83 @@ void BM_JpegDecode4000x3000(benchmark::State& state) {
   state.counters["wall_ratio"] = best / f.djpegSeconds;
 }
 BENCHMARK(BM_JpegDecode4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Keeps nothing but one row.
+struct DiscardRows final : JpegRowTarget {
+  std::vector<std::uint8_t> row;
+  explicit DiscardRows(std::size_t width) : row(3 * width) {}
+  Row Place(std::int32_t) noexcept override {
+    const std::size_t w = row.size() / 3;
+    return {row.data(), row.data() + w, row.data() + 2 * w};
+  }
+};
+
+void BM_JpegDecodeRows4000x3000(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) {
+    state.SkipWithError("cjpeg/djpeg (libjpeg-turbo-progs) not available");
+    return;
+  }
+  double best = 1e30, bestCpu = 1e30, bestCalling = 1e30;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessCpuSeconds();
+    const double t0Cpu = ThreadCpuSeconds();
+    CJpegDecoder d;
+    DiscardRows target(kWidth);
+    if (d.AnalysisHeader(f.jpeg.data(), f.jpeg.size()) != 0 || d.DecodeRows(target) != 0) {
+      state.SkipWithError("decoding failed");
+      return;
+    }
+    benchmark::DoNotOptimize(target.row.data());
+    d.ReleaseTables();
+    bestCalling = std::min(bestCalling, ThreadCpuSeconds() - t0Cpu);
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["cpu_ms"] = bestCpu * 1e3;
+  state.counters["huffman_cpu_ms"] = bestCalling * 1e3;
+  state.counters["djpeg_cpu_ms"] = f.djpegCpuSeconds * 1e3;
+  state.counters["ratio_to_djpeg"] = bestCpu / f.djpegCpuSeconds;
+  state.counters["wall_ms"] = best * 1e3;
+  state.counters["djpeg_wall_ms"] = f.djpegSeconds * 1e3;
+  state.counters["wall_ratio"] = best / f.djpegSeconds;
+}
+BENCHMARK(BM_JpegDecodeRows4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_JpegReadWorkPicture4000x3000(benchmark::State& state) {
+  const Fixture& f = GetFixture();
+  if (!f.ok) {
+    state.SkipWithError("cjpeg/djpeg (libjpeg-turbo-progs) not available");
+    return;
+  }
+  double best = 1e30, bestCpu = 1e30;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ProcessCpuSeconds();
+    {
+      CDIB work;
+      std::string message;
+      if (!ReadJpegFile(f.jpeg.data(), f.jpeg.size(), "in.jpg", work, message)) {
+        state.SkipWithError("reading failed");
+        return;
+      }
+      benchmark::DoNotOptimize(work.GetBits());
+    }
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  state.counters["cpu_ms"] = bestCpu * 1e3;
+  state.counters["djpeg_cpu_ms"] = f.djpegCpuSeconds * 1e3;
+  state.counters["ratio_to_djpeg"] = bestCpu / f.djpegCpuSeconds;
+  state.counters["wall_ms"] = best * 1e3;
+  state.counters["djpeg_wall_ms"] = f.djpegSeconds * 1e3;
+  state.counters["wall_ratio"] = best / f.djpegSeconds;
+  state.counters["djpeg_bmp_cpu_ms"] = f.djpegBmpCpuSeconds * 1e3;
+  state.counters["ratio_to_djpeg_bmp"] = bestCpu / f.djpegBmpCpuSeconds;
+  state.counters["djpeg_bmp_wall_ms"] = f.djpegBmpSeconds * 1e3;
+  state.counters["wall_ratio_bmp"] = best / f.djpegBmpSeconds;
+}
+BENCHMARK(BM_JpegReadWorkPicture4000x3000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <istream>
 #include <new>
 #include <ostream>
+#include <utility>
 
 #include "import/DibRow.h"
+#include "import/LargePages.h"
 #include "import/Sprite.h"
 
 namespace {
@@ -42,7 +44,12 @@ void WriteWord(std::uint8_t* p, std::uint16_t v) { dib::PutLe16(p, v); }
 // Pixel array allocation, zeroed; null past the cap or when memory runs out.
 std::uint8_t* AllocPixels(std::uint64_t bytes) {
   if (bytes > dib::kMaxPictureBytes) return nullptr;
-  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes ? bytes : 1)]();
+  const std::size_t size = static_cast<std::size_t>(bytes ? bytes : 1);
+  std::uint8_t* pixels = new (std::nothrow) std::uint8_t[size];
+  if (!pixels) return nullptr;
+  PreferLargePages(pixels, size);
+  std::memset(pixels, 0, size);
+  return pixels;
 }
 
 // As AllocPixels, for pixels that the caller overwrites at once: clearing
@@ -328,6 +335,17 @@ bool CDIB::CopyWhole(const CDIB& src) {
   topDown_ = src.topDown_;
   OnBitsChanged();
   return true;
+}
+
+void CDIB::TakeOver(CDIB& src) noexcept {
+  if (&src == this) return;
+  ReleaseBits();
+  info_ = std::move(src.info_);
+  infoBytes_ = std::exchange(src.infoBytes_, 0);
+  bits_ = std::exchange(src.bits_, nullptr);
+  ownBits_ = std::exchange(src.ownBits_, 0);
+  topDown_ = std::exchange(src.topDown_, 0);
+  OnBitsChanged();
 }
 
 bool CDIB::Copy(const CDIB& src) {

@@ -108,6 +108,12 @@ class CDIB {
   // 16, 24, 32, a negative width or a picture above the size cap.
   bool Create(int width, int height, void* bits, int bitCount);
 
+  // Gives this picture src's header, pixels and orientation without copying
+  // the pixels, and leaves src empty. Readers build a picture aside and hand
+  // it over only once it is whole, so that a failed read leaves the old
+  // picture untouched. OnBitsChanged is called once the pixels are here.
+  void TakeOver(CDIB& src) noexcept;
+
   // Takes a 40-byte info header followed by its colour table. A negative
   // biHeight makes a top-down picture. With copy set the picture owns a copy
   // of the stride × rows bytes at bits (zeroed when bits is null); otherwise

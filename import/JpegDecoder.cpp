@@ -1,10 +1,14 @@
 #include "import/JpegDecoder.h"
 #include "import/JpegKernels.h"
+#include "import/LargePages.h"
+#include "import/JpegRowQueue.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -121,31 +125,79 @@ double ScaleOf(int n) {
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
 
-KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
-  __m512d acc[8];
-  for (auto& a : acc) a = _mm512_setzero_pd();
-  while (mask != 0) {
-    const int n = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    const double s = ScaleOf(n) * static_cast<double>(block[n]);
-    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
-    const double* tv = kCos[n >> 3];
-    for (int y = 0; y < 8; ++y) acc[y] = _mm512_add_pd(acc[y], _mm512_mul_pd(row, _mm512_set1_pd(tv[y])));
-  }
-  const __m512d lv = _mm512_set1_pd(level);
-  const __m512d quarter = _mm512_set1_pd(0.25);
-  const __m512d lo = _mm512_set1_pd(-2147483648.0);
-  const __m512d hi = _mm512_set1_pd(2147483647.0);
+// Row v of the table is even in y for even v and odd for odd v, so
+// T[v][7 - y] = +-T[v][y] exactly; a product with it is the product with
+// T[v][y], negated or not, and adding a negated product is subtracting it.
+// The avx512 form therefore forms the products of rows 0..3 only and adds
+// or subtracts them into rows 7..4: the same bits with fewer multiplies.
+constexpr bool CosineRowsMirror() {
+  for (int v = 0; v < 8; ++v)
+    for (int y = 0; y < 4; ++y)
+      if (kCos[v][7 - y] != (v % 2 == 0 ? kCos[v][y] : -kCos[v][y])) return false;
+  return true;
+}
+static_assert(CosineRowsMirror());
+
+// level + 0.25 * one row of sums, truncated into out; with clamp unset
+// the caller knows every sum to lie well inside 32 bits.
+KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::int32_t* out) {
   // The masked forms with every lane selected are the plain min, max and
   // conversion; they avoid GCC 12's warnings about the plain forms'
   // undefined pass-through operand.
   const __mmask8 all = 0xFF;
-  for (int y = 0; y < 8; ++y) {
-    const __m512d sum = _mm512_add_pd(lv, _mm512_mul_pd(quarter, acc[y]));
-    const __m512d d = _mm512_mask_min_pd(hi, all, _mm512_mask_max_pd(lo, all, sum, lo), hi);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * y),
-                        _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
+  __m512d d = _mm512_add_pd(lv, _mm512_mul_pd(_mm512_set1_pd(0.25), acc));
+  if (clamp) {
+    const __m512d lo = _mm512_set1_pd(-2147483648.0);
+    const __m512d hi = _mm512_set1_pd(2147483647.0);
+    d = _mm512_mask_min_pd(hi, all, _mm512_mask_max_pd(lo, all, d, lo), hi);
   }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
+}
+
+KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  // Eight named sums rather than an array, which GCC 12 would keep (and
+  // clear) in memory.
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  // Every product is at most |s| (no table entry exceeds 1), so while the
+  // |s| add up to little the sums cannot leave 32 bits and need no clamp.
+  double bound = 0.0;
+  while (mask != 0) {
+    const int n = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    const double s = ScaleOf(n) * static_cast<double>(block[n]);
+    bound += s < 0.0 ? -s : s;
+    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
+    const double* tv = kCos[n >> 3];
+    const __m512d p0 = _mm512_mul_pd(row, _mm512_set1_pd(tv[0]));
+    const __m512d p1 = _mm512_mul_pd(row, _mm512_set1_pd(tv[1]));
+    const __m512d p2 = _mm512_mul_pd(row, _mm512_set1_pd(tv[2]));
+    const __m512d p3 = _mm512_mul_pd(row, _mm512_set1_pd(tv[3]));
+    a0 = _mm512_add_pd(a0, p0);
+    a1 = _mm512_add_pd(a1, p1);
+    a2 = _mm512_add_pd(a2, p2);
+    a3 = _mm512_add_pd(a3, p3);
+    if (((n >> 3) & 1) == 0) {
+      a4 = _mm512_add_pd(a4, p3);
+      a5 = _mm512_add_pd(a5, p2);
+      a6 = _mm512_add_pd(a6, p1);
+      a7 = _mm512_add_pd(a7, p0);
+    } else {
+      a4 = _mm512_sub_pd(a4, p3);
+      a5 = _mm512_sub_pd(a5, p2);
+      a6 = _mm512_sub_pd(a6, p1);
+      a7 = _mm512_sub_pd(a7, p0);
+    }
+  }
+  const __m512d lv = _mm512_set1_pd(level);
+  const bool clamp = !(bound < 4294967296.0);
+  StoreIdctRow(a0, lv, clamp, out);
+  StoreIdctRow(a1, lv, clamp, out + 8);
+  StoreIdctRow(a2, lv, clamp, out + 16);
+  StoreIdctRow(a3, lv, clamp, out + 24);
+  StoreIdctRow(a4, lv, clamp, out + 32);
+  StoreIdctRow(a5, lv, clamp, out + 40);
+  StoreIdctRow(a6, lv, clamp, out + 48);
+  StoreIdctRow(a7, lv, clamp, out + 56);
 }
 
 KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
@@ -288,6 +340,86 @@ KAOCG_AVX512 void ConvertColourRowAvx512(const std::int32_t* y, const std::int32
 }
 #endif
 
+// Converting the replicated chroma sample by sample repeats the products
+// of each Cb and Cr for both pixels it covers; they are formed once here.
+// Every pixel still sees exactly the operations of the plain conversion.
+void ConvertHalfChromaRowScalar(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  for (std::int64_t j = 0; j < n; j += 2) {
+    const double cbv = static_cast<double>(cb[j >> 1]) - 128.0;
+    const double crv = static_cast<double>(cr[j >> 1]) - 128.0;
+    const double pr = 1.402 * crv, pgb = 0.3441 * cbv, pgr = 0.7139 * crv, pb = 1.7718 * cbv;
+    for (std::int64_t k = j; k < j + 2 && k < n; ++k) {
+      const double yv = y[k];
+      r[k] = ClampToByte(yv + pr);
+      g[k] = ClampToByte(yv - pgb - pgr);
+      b[k] = ClampToByte(yv + pb);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+// Lanes of v picked by index (the masked form with every lane selected: see
+// IdctAvx512).
+KAOCG_AVX512 inline __m512d Spread(__m512i pick, __m512d v) {
+  return _mm512_mask_permutexvar_pd(v, 0xFF, pick, v);
+}
+
+// Sixteen values to bytes as ClampToByte does: the values above 255 are
+// cut in double precision, the truncated ones below 0 (a value below
+// -2^31 truncates to INT_MIN) in 32-bit integers, all sixteen at once.
+KAOCG_AVX512 inline void ClampTruncateStore16(std::uint8_t* p, __m512d lo, __m512d hi) {
+  const __mmask8 all = 0xFF;
+  const __m512d top = _mm512_set1_pd(255.0);
+  const __m256i a = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, _mm512_mask_min_pd(top, all, lo, top));
+  const __m256i b = _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, _mm512_mask_min_pd(top, all, hi, top));
+  // Masked forms with every lane selected, as in IdctAvx512.
+  const __mmask16 every = 0xFFFF;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i low = _mm512_mask_inserti64x4(zero, 0xFF, zero, a, 0);
+  const __m512i both = _mm512_mask_inserti64x4(low, 0xFF, low, b, 1);
+  const __m512i w = _mm512_mask_max_epi32(zero, every, both, zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_mask_cvtepi32_epi8(_mm_setzero_si128(), every, w));
+}
+
+KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                             std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const __m512d k128 = _mm512_set1_pd(128.0);
+  const __m512d kR = _mm512_set1_pd(1.402);
+  const __m512d kGb = _mm512_set1_pd(0.3441);
+  const __m512d kGr = _mm512_set1_pd(0.7139);
+  const __m512d kB = _mm512_set1_pd(1.7718);
+  const __m512i lowPairs = _mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0);
+  const __m512i highPairs = _mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4);
+  std::int64_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m512d cbv = _mm512_sub_pd(LoadAsDouble8(cb + j / 2), k128);
+    const __m512d crv = _mm512_sub_pd(LoadAsDouble8(cr + j / 2), k128);
+    const __m512d pr = _mm512_mul_pd(kR, crv);
+    const __m512d pgb = _mm512_mul_pd(kGb, cbv);
+    const __m512d pgr = _mm512_mul_pd(kGr, crv);
+    const __m512d pb = _mm512_mul_pd(kB, cbv);
+    const __m512d y0 = LoadAsDouble8(y + j);
+    const __m512d y1 = LoadAsDouble8(y + j + 8);
+    ClampTruncateStore16(r + j, _mm512_add_pd(y0, Spread(lowPairs, pr)), _mm512_add_pd(y1, Spread(highPairs, pr)));
+    ClampTruncateStore16(g + j, _mm512_sub_pd(_mm512_sub_pd(y0, Spread(lowPairs, pgb)), Spread(lowPairs, pgr)),
+                         _mm512_sub_pd(_mm512_sub_pd(y1, Spread(highPairs, pgb)), Spread(highPairs, pgr)));
+    ClampTruncateStore16(b + j, _mm512_add_pd(y0, Spread(lowPairs, pb)), _mm512_add_pd(y1, Spread(highPairs, pb)));
+  }
+  ConvertHalfChromaRowScalar(y + j, cb + j / 2, cr + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
+RowConverter HalfChromaRowConverter() {
+#if defined(__x86_64__)
+  static const RowConverter chosen =
+      __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512 : ConvertHalfChromaRowScalar;
+  return chosen;
+#else
+  return ConvertHalfChromaRowScalar;
+#endif
+}
+
 RowConverter ColourRowConverter() {
 #if defined(__x86_64__)
   static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertColourRowAvx512
@@ -337,6 +469,197 @@ struct UnitRelease {
   }
 };
 
+// A working array of n elements, or EMemoryError naming it.
+template <class T>
+std::unique_ptr<T[]> Allocate(std::size_t n, const char* name) {
+  std::unique_ptr<T[]> p(new (std::nothrow) T[n]);
+  if (!p) throw EMemoryError{static_cast<std::uint32_t>(std::min<std::size_t>(n, 0xFFFFFFFFu)), name};
+  return p;
+}
+
+// The quantised coefficients of the blocks of MCU rows, as the Huffman
+// decoding leaves them: per block its mask and 64 entries, of which only
+// the first and the masked ones are meaningful (nothing clears the rest).
+struct CoefficientStore {
+  std::int64_t blocksPerRow = 0;
+  std::unique_ptr<std::uint64_t[]> masks;
+  std::unique_ptr<std::int32_t[]> coefs;
+
+  CoefficientStore(std::int64_t blocksPerRowIn, std::int64_t slots) : blocksPerRow(blocksPerRowIn) {
+    const auto blocks = static_cast<std::size_t>(blocksPerRow * slots);
+    masks = Allocate<std::uint64_t>(blocks, "Decode:coefficients");
+    coefs = Allocate<std::int32_t>(blocks * 64, "Decode:coefficients");
+  }
+  std::uint64_t* Masks(std::int64_t slot) { return masks.get() + slot * blocksPerRow; }
+  std::int32_t* Coefs(std::int64_t slot) { return coefs.get() + slot * blocksPerRow * 64; }
+};
+
+// Turns the coefficients of one MCU row into picture rows: dequantisation,
+// inverse DCT, replication of each component to the MCU grid and colour
+// conversion, handing rows to the target as they are done.  Where every
+// component's factors divide the largest ones, a component sample at
+// (row, column) of its own band covers exactly the pixels (row * vs ..,
+// column * hs ..), so the blocks are written at their own resolution and
+// replicated one picture row at a time.  Other factors leave parts of an
+// MCU uncovered, holding the units' initial values; those are rebuilt MCU
+// by MCU as Decode's units are.
+class McuRowFinisher {
+ public:
+  McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
+      : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctKernel()),
+        convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
+    direct_ = true;
+    for (int c = 0; c < nf_; ++c)
+      direct_ = direct_ && hmax_ % d.frame[c].H == 0 && vmax_ % d.frame[c].V == 0;
+    for (int c = 0; c < nf_; ++c) {
+      Component& k = comp_[c];
+      k.H = d.frame[c].H;
+      k.V = d.frame[c].V;
+      k.hs = direct_ ? hmax_ / k.H : 1;
+      k.vs = direct_ ? vmax_ / k.V : 1;
+      k.quant = d.quant[d.frame[c].Tq & 3];
+      k.stride = direct_ ? columns_ * k.H * 8 : columns_ * hmax_ * 8;
+      const std::int64_t rows = direct_ ? k.V * 8 : vmax_ * 8;
+      k.band = Allocate<std::int32_t>(static_cast<std::size_t>(k.stride * rows), kUnitNames[c]);
+    }
+    // The usual 4:2:0 and 4:2:2: chroma at half the rate across, converted
+    // without replicating it first.
+    halfChroma_ = nf_ == 3 && comp_[0].hs == 1 && comp_[1].hs == 2 && comp_[2].hs == 2;
+    if (halfChroma_) convert_ = HalfChromaRowConverter();
+    for (int c = 0; c < nf_; ++c)
+      if (comp_[c].hs > 1 && !halfChroma_)
+        comp_[c].wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
+    if (!direct_) {
+      const auto unitElements = static_cast<std::size_t>(hmax_) * vmax_ * 64;
+      for (int c = 0; c < nf_; ++c) {
+        comp_[c].unit = Allocate<std::int32_t>(unitElements, kUnitNames[c]);
+        std::fill_n(comp_[c].unit.get(), unitElements, c == 0 ? 0 : 128);
+      }
+    }
+  }
+
+  void Finish(std::int64_t row, std::int32_t* coefs, const std::uint64_t* masks) noexcept {
+    std::int32_t samples[64];
+    std::int64_t b = 0;
+    for (std::int64_t column = 0; column < columns_; ++column) {
+      for (int c = 0; c < nf_; ++c) {
+        Component& k = comp_[c];
+        for (int v = 0; v < k.V; ++v) {
+          for (int h = 0; h < k.H; ++h, ++b) {
+            std::int32_t* const coef = coefs + 64 * b;
+            const std::uint64_t mask = masks[b];
+            // The Huffman decoding wrote the store on the other core, a few
+            // scattered lines a block, which the hardware does not foresee.
+            for (int line = 0; line < 4; ++line) __builtin_prefetch(coef + 4 * 64 + 16 * line);
+            for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+              const int n = __builtin_ctzll(m);
+              coef[n] = SaturateToInt32(std::int64_t{coef[n]} * k.quant[n]);
+            }
+            const bool flat = (mask & ~std::uint64_t{1}) == 0;
+            if (flat) {
+              // Only the DC term: every sum is C0^2 * F(0,0) * 1.0 * 1.0.
+              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(coef[0])));
+            } else {
+              idct_(coef, mask, level_, samples);
+            }
+            if (direct_)
+              PlaceBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride, flat,
+                         samples);
+            else
+              PlaceInUnit(k, v, h, flat, samples);
+          }
+        }
+        if (!direct_) {
+          const std::int64_t unitWidth = hmax_ * 8;
+          for (std::int64_t i = 0; i < vmax_ * 8; ++i)
+            std::memcpy(k.band.get() + i * k.stride + column * unitWidth, k.unit.get() + i * unitWidth,
+                        static_cast<std::size_t>(unitWidth) * sizeof(std::int32_t));
+        }
+      }
+    }
+    const std::int32_t* rowOf[3] = {};
+    for (std::int64_t i = 0; i < vmax_ * 8; ++i) {
+      for (int c = 0; c < nf_; ++c) {
+        const Component& k = comp_[c];
+        const std::int32_t* src = k.band.get() + (i / k.vs) * k.stride;
+        if (k.hs > 1 && !halfChroma_) {
+          Replicate(src, k.hs, k.wide.get(), width_);
+          src = k.wide.get();
+        }
+        rowOf[c] = src;
+      }
+      if (nf_ == 1) rowOf[1] = rowOf[2] = rowOf[0];
+      const auto y = static_cast<std::int32_t>(row * vmax_ * 8 + i);
+      const JpegRowTarget::Row out = target_.Place(y);
+      convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
+      target_.Written(y);
+    }
+  }
+
+ private:
+  struct Component {
+    int H = 1, V = 1, hs = 1, vs = 1;
+    const std::int32_t* quant = nullptr;
+    std::int64_t stride = 0;  // elements per band row
+    std::unique_ptr<std::int32_t[]> band;
+    std::unique_ptr<std::int32_t[]> wide;  // one band row replicated across
+    std::unique_ptr<std::int32_t[]> unit;  // only for factors that do not divide
+  };
+
+  static void PlaceBlock(std::int32_t* at, std::int64_t stride, bool flat, const std::int32_t* samples) {
+    for (int y = 0; y < 8; ++y, at += stride) {
+      if (flat)
+        std::fill_n(at, 8, samples[0]);
+      else
+        std::memcpy(at, samples + 8 * y, 8 * sizeof(std::int32_t));
+    }
+  }
+
+  // DecodeMCU's placement into the unit.
+  void PlaceInUnit(Component& k, int v, int h, bool flat, const std::int32_t* samples) const {
+    const int unitWidth = hmax_ * 8;
+    const int vs = vmax_ / k.V;
+    const int hs = hmax_ / k.H;
+    std::int32_t* const base = k.unit.get() + (v * vs * 8) * unitWidth + h * hs * 8;
+    for (int y = 0; y < vs * 8; ++y)
+      for (int x = 0; x < hs * 8; ++x)
+        base[y * unitWidth + x] = flat ? samples[0] : samples[(y / vs) * 8 + x / hs];
+  }
+
+  static void Replicate(const std::int32_t* src, int hs, std::int32_t* out, std::int64_t n) {
+    if (hs == 2) {
+      std::int64_t j = 0;
+      for (; j + 2 <= n; j += 2) out[j] = out[j + 1] = src[j >> 1];
+      if (j < n) out[j] = src[j >> 1];
+      return;
+    }
+    for (std::int64_t j = 0; j < n; ++j) out[j] = src[j / hs];
+  }
+
+  JpegRowTarget& target_;
+  int nf_;
+  int hmax_, vmax_;
+  std::int64_t columns_;
+  std::int64_t width_;
+  double level_;
+  IdctKernel idct_;
+  RowConverter convert_;
+  bool direct_ = true;
+  bool halfChroma_ = false;
+  Component comp_[3];
+};
+
+// The planes of Decode as a row target.
+struct PlaneTarget final : JpegRowTarget {
+  CJpegDecoder& d;
+  explicit PlaneTarget(CJpegDecoder& decoder) : d(decoder) {}
+  Row Place(std::int32_t y) noexcept override {
+    const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(d.X);
+    return {d.mRgbP[0].get() + at, d.mRgbP[1].get() + at, d.mRgbP[2].get() + at};
+  }
+};
+
 }  // namespace
 
 std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
@@ -344,6 +667,14 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", IdctAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", IdctAvx512});
+#endif
+  return v;
+}
+
+std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVariants() {
+  std::vector<Variant<RowConverter>> v{{"plain", ConvertHalfChromaRowScalar}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
 #endif
   return v;
 }
@@ -648,8 +979,8 @@ int CJpegDecoder::Decode() {
     CheckFrameAndScan();
     const McuGrid grid = MeasureMcuGrid();
     AllocatePlanes(grid);
-    AllocateUnits();
-    DecodeScan(grid);
+    PlaneTarget planes{*this};
+    DecodeScan(grid, planes);
     ClearPastMcuGrid(grid);
     return 0;
   } catch (const EMemoryError&) {
@@ -666,6 +997,32 @@ int CJpegDecoder::Decode() {
   // The one way out of a failed decode: no half-made picture is left.
   ReleasePlanes();
   return result;
+}
+
+int CJpegDecoder::DecodeRows(JpegRowTarget& target) {
+  if ((flags & (kFlagDHT | kFlagDQT | kFlagSOS)) == 0) return -2;
+  UnitRelease releaseUnits{*this};
+  try {
+    CheckFrameAndScan();
+    const McuGrid grid = MeasureMcuGrid();
+    // The same picture size limit as with planes, so that both ways accept
+    // the same files.
+    if (3 * grid.planeBytes > kMaxPlaneBytes)
+      throw EMemoryError{static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, 0xFFFFFFFF)),
+                         kPlaneNames[0]};
+    DecodeScan(grid, target);
+    return 0;
+  } catch (const EMemoryError&) {
+    return -1;
+  } catch (const EIndexError&) {
+    return -1;
+  } catch (const EBufferError&) {
+    return -1;
+  } catch (const EDataFormatError&) {
+    return -2;
+  } catch (const ENotSupported&) {
+    return -2;
+  }
 }
 
 void CJpegDecoder::CheckFrameAndScan() {
@@ -709,6 +1066,7 @@ void CJpegDecoder::AllocatePlanes(const McuGrid& grid) {
   for (int i = 0; i < 3; ++i) {
     mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(grid.planeBytes)]);
     if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
+    PreferLargePages(mRgbP[i].get(), static_cast<std::size_t>(grid.planeBytes));
   }
   planeSize = static_cast<std::size_t>(grid.planeBytes);
 }
@@ -722,20 +1080,76 @@ void CJpegDecoder::AllocateUnits() {
   }
 }
 
-void CJpegDecoder::DecodeScan(const McuGrid& grid) {
+void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
+  std::int64_t blocksPerMcu = 0;
+  for (int c = 0; c < Nf; ++c) blocksPerMcu += std::int64_t{frame[c].H} * frame[c].V;
+  const std::int64_t blocksPerRow = grid.columns * blocksPerMcu;
+  McuRowFinisher finisher(*this, grid, target);
+  // Sampling factors far beyond what encoders write (up to 15 x 15 for
+  // each component) make an MCU row of a wide picture hundreds of
+  // thousands of blocks; such a picture keeps to one row in hand and to
+  // one thread.
+  constexpr std::int64_t kMaxThreadedStoreBytes = std::int64_t{64} << 20;
+  const std::int64_t rowStoreBytes = blocksPerRow * (64 * std::int64_t{sizeof(std::int32_t)} + 8);
+  const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels &&
+                        3 * rowStoreBytes <= kMaxThreadedStoreBytes;
+  // Two rows in hand besides the one being decoded let either side run on
+  // while the other meets a slow row.
+  const std::int64_t slots = threaded ? 3 : 1;
+  CoefficientStore store(blocksPerRow, slots);
+  JpegRowQueue queue(slots);
+  std::thread worker;
+  if (threaded) {
+    try {
+      worker = std::thread([&] {
+        for (std::int64_t row; (row = queue.Next()) >= 0; queue.Finished())
+          finisher.Finish(row, store.Coefs(row % slots), store.Masks(row % slots));
+      });
+    } catch (const std::system_error&) {
+      // No second thread to be had: the rows are finished here instead.
+    }
+  }
+  // Whichever way this function is left, the worker is gone before the
+  // store, the finisher and the caller's target are.
+  struct Join {
+    JpegRowQueue& queue;
+    std::thread& worker;
+    bool complete = false;  // every row published; otherwise the rest is dropped
+    ~Join() {
+      if (!worker.joinable()) return;
+      if (complete)
+        queue.Close();
+      else
+        queue.Abort();
+      worker.join();
+    }
+  } join{queue, worker};
+
   std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
   std::int32_t restartCounter = 0;
   for (std::int64_t row = 0; row < grid.rows; ++row) {
+    const std::int64_t slot = row % slots;
+    if (worker.joinable()) queue.WaitForSlot(row);
+    std::uint64_t* masks = store.Masks(slot);
+    std::int32_t* coefs = store.Coefs(slot);
+    std::int64_t b = 0;
     for (std::int64_t column = 0; column < grid.columns; ++column) {
-      DecodeMCU();
-      Disconvert(static_cast<std::int32_t>(column), static_cast<std::int32_t>(row));
+      for (int c = 0; c < Nf; ++c) {
+        const int blocks = frame[c].H * frame[c].V;
+        for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlock(c, coefs + 64 * b);
+      }
       if (restartInterval != 0 && ++restartCounter == restartInterval) {
         restartCounter = 0;
         const int marker = NextMarker();
         if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
       }
     }
+    if (worker.joinable())
+      queue.Publish(row);
+    else
+      finisher.Finish(row, coefs, masks);
   }
+  join.complete = true;
 }
 
 void CJpegDecoder::ClearPastMcuGrid(const McuGrid& grid) {
@@ -818,8 +1232,16 @@ std::int32_t CJpegDecoder::Decode1HuffmanCode(int c, int tableClass) {
 }
 
 void CJpegDecoder::DecodeHuffman(int c) {
-  CJpegStream& r = *reader;
   std::fill(std::begin(block), std::end(block), 0);
+  blockMask = DecodeBlock(c, block);
+}
+
+std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
+  // coef never overlaps the reader or the decoder (it is block or a
+  // coefficient store), which lets the compiler keep the bit cache in
+  // registers across the stores.
+  std::int32_t* __restrict const coef = coefOut;
+  CJpegStream& r = *reader;
   const HuffmanTable& dcTable = huffman[0][scan[c].Td];
   const HuffmanTable& acTable = huffman[1][scan[c].Ta];
   constexpr int kShift = 32 - HuffmanTable::kFastBits;
@@ -831,7 +1253,8 @@ void CJpegDecoder::DecodeHuffman(int c) {
   std::int32_t diff = 0;
   r.FillBits32();
   std::uint32_t look = r.Peek32();
-  std::uint16_t entry = dcTable.count != 0 ? dcTable.fast[look >> kShift] : 0;
+  // An undefined table's lookup is all zeros, which sends it the general way.
+  std::uint16_t entry = dcTable.fast[look >> kShift];
   if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= r.CachedBits()) {
     const int length = entry >> 8;
     t = entry & 0xFF;
@@ -848,13 +1271,13 @@ void CJpegDecoder::DecodeHuffman(int c) {
   // A hostile stream can push the predictor past 32 bits; it wraps.
   dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dcPredictor[c]) +
                                              static_cast<std::uint32_t>(diff));
-  block[0] = dcPredictor[c];
-  std::uint64_t mask = block[0] != 0 ? 1 : 0;
+  coef[0] = dcPredictor[c];
+  std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
   for (int k = 1; k <= 63;) {
     r.FillBits32();
     look = r.Peek32();
-    entry = acTable.count != 0 ? acTable.fast[look >> kShift] : 0;
+    entry = acTable.fast[look >> kShift];
     std::int32_t rs;
     std::int32_t value = 0;
     bool haveValue = false;
@@ -876,12 +1299,12 @@ void CJpegDecoder::DecodeHuffman(int c) {
     if (k + run > 63) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
     k += run;
     if (s != 0) {
-      block[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
+      coef[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
       mask |= std::uint64_t{1} << kZigzag[k];
     }
     ++k;
   }
-  blockMask = mask;
+  return mask;
 }
 
 void CJpegDecoder::Dequantize(int c) {

@@ -16,6 +16,14 @@
 // the step.  Nothing is read outside the caller's bytes whatever the headers
 // claim, and a picture whose three planes would need more than 1 GiB is
 // refused before anything is allocated.
+//
+// Decoding runs MCU row by MCU row: the Huffman decoding, which is
+// sequential by nature, stores a row's coefficients; dequantisation, the
+// inverse DCT, replication and colour conversion then finish the whole row.
+// For large pictures the finishing runs on a second thread fed through a
+// ring of three rows, so both cores work; the thread is joined before
+// Decode or DecodeRows returns, whether they succeed or fail.  DecodeRows
+// hands the finished rows to the caller instead of filling planes.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +31,23 @@
 #include <memory>
 
 #include "import/JpegStream.h"
+
+// Receives the decoded picture row by row, top row first, each row X red,
+// X green and X blue bytes.  Rows are asked for and handed back in order,
+// one at a time, possibly on the decoder's second thread; neither call may
+// throw.
+struct JpegRowTarget {
+  struct Row {
+    std::uint8_t* red;
+    std::uint8_t* green;
+    std::uint8_t* blue;
+  };
+  virtual ~JpegRowTarget() = default;
+  // Where row y is to be written; the bytes stay the target's.
+  virtual Row Place(std::int32_t y) noexcept = 0;
+  // Row y is complete.
+  virtual void Written(std::int32_t) noexcept {}
+};
 
 // One Huffman table as the DHT segment defines it, plus lookup aids derived
 // from it that give the same symbol (or the same failure) as comparing the
@@ -78,6 +103,22 @@ struct CJpegDecoder {
   // Frees the Huffman tables, the comment and the reader.
   void ReleaseTables();
 
+  // Decode without the planes: every row of the MCU grid (also those below
+  // Y) goes to target as soon as it is finished, so a caller that wants
+  // the picture in another layout never holds it twice.  Results as for
+  // Decode; mRgbP is left alone.  On a failure some rows may already have
+  // been delivered.
+  int DecodeRows(JpegRowTarget& target);
+
+  // Pictures of at least this many pixels of MCU grid have their inverse
+  // transform and colour conversion done on a second thread, overlapping
+  // the sequential Huffman decoding; smaller ones are not worth a thread.
+  static constexpr std::int64_t kThreadFromPixels = std::int64_t{1} << 19;
+  // The size from which this decoder uses the second thread; tests lower it
+  // to run small pictures through the hand-over.  Either way the result is
+  // the same.
+  std::int64_t threadFromPixels = kThreadFromPixels;
+
   // The steps, public so that each can be exercised on its own.  They throw.
   // Returns the code of the next marker (0xFF for codes that are not
   // markers).
@@ -92,14 +133,18 @@ struct CJpegDecoder {
   void DecodeMCU();
   std::int32_t Decode1HuffmanCode(int c, int tableClass);
   void DecodeHuffman(int c);
+  // DecodeHuffman into coef (natural order) without clearing it first:
+  // only coef[0] and the entries named in the returned mask are written.
+  std::uint64_t DecodeBlock(int c, std::int32_t* coef);
   void Dequantize(int c);
   void InverseDCT();
   void Disconvert(std::int32_t column, std::int32_t row);
 
   // Decode's steps: the frame and scan checked (a single component's
-  // sampling set to 1 x 1), the MCU grid measured, the planes and the MCU
-  // units allocated, the scan decoded MCU by MCU, and the planes' bytes past
-  // the grid cleared. ReleasePlanes undoes a decode that failed.
+  // sampling set to 1 x 1), the MCU grid measured, the planes allocated,
+  // the scan decoded MCU row by MCU row into the target (the planes), and
+  // the planes' bytes past the grid cleared.  ReleasePlanes undoes a decode
+  // that failed.  AllocateUnits serves the step functions only.
   struct McuGrid {
     std::int64_t columns = 0;
     std::int64_t rows = 0;
@@ -109,7 +154,7 @@ struct CJpegDecoder {
   McuGrid MeasureMcuGrid() const;
   void AllocatePlanes(const McuGrid& grid);
   void AllocateUnits();
-  void DecodeScan(const McuGrid& grid);
+  void DecodeScan(const McuGrid& grid, JpegRowTarget& target);
   void ClearPastMcuGrid(const McuGrid& grid);
   void ReleasePlanes();
 
@@ -124,8 +169,9 @@ struct CJpegDecoder {
   std::unique_ptr<std::uint8_t[]> mRgbP[3];
   std::size_t planeSize = 0;  // bytes in each plane
 
-  // Y, Cb and Cr samples of one MCU, Hmax * 8 wide and Vmax * 8 high; only
-  // during Decode.
+  // Y, Cb and Cr samples of one MCU, Hmax * 8 wide and Vmax * 8 high, of
+  // the step functions DecodeMCU and Disconvert; the row decoding keeps its
+  // own and leaves these empty.
   std::unique_ptr<std::int32_t[]> unit[3];
 
   std::int32_t dcPredictor[3] = {};

@@ -18,6 +18,11 @@ using IdctKernel = void (*)(const std::int32_t* block, std::uint64_t mask, doubl
 using RowConverter = void (*)(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
                               std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n);
 
+// The same with Cb and Cr at half the rate across: sample j takes
+// cb[j / 2] and cr[j / 2], as replication by two would give it, with the
+// same bytes as converting the replicated rows.
+using HalfChromaRowConverter = RowConverter;
+
 template <class F>
 struct Variant {
   const char* name;
@@ -27,5 +32,6 @@ struct Variant {
 // The plain form first.
 std::vector<Variant<IdctKernel>> IdctVariants();
 std::vector<Variant<RowConverter>> ColourRowVariants();
+std::vector<Variant<HalfChromaRowConverter>> HalfChromaRowVariants();
 
 }  // namespace jpegkernels

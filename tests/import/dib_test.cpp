@@ -301,6 +301,38 @@ TEST(DibCopy, CopyIsIndependentAndKeepsTheOrientation) {
   EXPECT_FALSE(copy8.Copy(empty));
 }
 
+TEST(DibCopy, TakeOverMovesThePixelsAndEmptiesTheSource) {
+  for (bool topDown : {true, false}) {
+    CDIB src;
+    MakeGradient(src, 5, 3, topDown);
+    const std::uint8_t* pixels = src.GetBits();
+    const std::vector<std::uint8_t> bytes(pixels, pixels + src.GetBitsSize());
+    CDIB work;
+    ASSERT_TRUE(work.Create(7, 7, nullptr, 8));
+    work.TakeOver(src);
+    EXPECT_EQ(work.GetBits(), pixels);
+    EXPECT_TRUE(work.OwnsBits());
+    EXPECT_EQ(work.IsTopDown(), topDown);
+    EXPECT_EQ(work.GetWidth(), 5);
+    EXPECT_EQ(work.GetHeight(), 3);
+    EXPECT_EQ(work.GetBitCount(), 24);
+    EXPECT_EQ(std::vector<std::uint8_t>(work.GetBits(), work.GetBits() + work.GetBitsSize()), bytes);
+    EXPECT_TRUE(src.IsEmpty());
+    EXPECT_EQ(src.GetBits(), nullptr);
+    work.TakeOver(work);
+    EXPECT_EQ(work.GetBits(), pixels);
+  }
+  // The taker sees the pixels it took: a sprite's colour is their (0, 0).
+  std::vector<std::uint8_t> bits(4 * 2, 1);
+  bits[0] = 5;
+  CDIB src;
+  ASSERT_TRUE(src.Create(4, 2, nullptr, 8));
+  std::memcpy(src.GetBits(), bits.data(), bits.size());
+  CSprite sprite;
+  sprite.TakeOver(src);
+  EXPECT_EQ(sprite.GetTransparentColor(), 5);
+}
+
 TEST(DibCopy, CreateFromInfoTakesHeaderTableAndOrientation) {
   struct {
     BITMAPINFOHEADER h;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "import/JpegDecoder.h"
+#include "import/JpegTestSupport.h"
 #include "import/PictureReader.h"
 #include "res/strings.h"
 
@@ -119,8 +123,86 @@ TEST(JpegReader, PlanesBecomeTheBottomUpWorkPicture) {
   }
 }
 
+jpegtest::TestPicture Colour(int X, int Y, int hy, int vy) {
+  jpegtest::TestPicture p;
+  p.X = X;
+  p.Y = Y;
+  p.comps = {jpegtest::TestComponent{hy, vy, 0, 0, 0}, jpegtest::TestComponent{1, 1, 1, 1, 1},
+             jpegtest::TestComponent{1, 1, 1, 1, 1}};
+  return p;
+}
+
+// Large enough that the decoder finishes its rows on the second thread, and
+// so hands them to the reader there.
+jpegtest::TestPicture LargePicture() {
+  jpegtest::TestPicture p = Colour(1030, 515, 2, 2);
+  p.restartInterval = 50;
+  std::mt19937 rng(43);
+  jpegtest::FillRandomBlocks(p, rng, 0.05);
+  return p;
+}
+
+// The reader takes the decoder's rows straight into the work picture; every
+// layout must give the picture the decoder's planes make, turned bottom-up,
+// BGR, with black columns up to the next multiple of 4.
+TEST(JpegReader, WorkPictureHoldsTheDecodersPlanesBottomUp) {
+  struct Case {
+    const char* name;
+    jpegtest::TestPicture picture;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"4:2:0, width 4k + 2", Colour(70, 52, 2, 2)});
+  cases.push_back({"4:4:4, width 4k + 1", Colour(37, 30, 1, 1)});
+  {
+    jpegtest::TestPicture p = Colour(91, 40, 2, 1);
+    p.restartInterval = 7;
+    cases.push_back({"4:2:2 with restarts, width 4k + 3", p});
+  }
+  {
+    jpegtest::TestPicture p;
+    p.X = 44;
+    p.Y = 27;
+    cases.push_back({"grey, width 4k", p});
+  }
+  std::mt19937 rng(37);
+  for (Case& c : cases) jpegtest::FillRandomBlocks(c.picture, rng, 0.2);
+  cases.push_back({"large, on the second thread", LargePicture()});
+  ASSERT_GE(std::int64_t{cases.back().picture.X} * cases.back().picture.Y, CJpegDecoder::kThreadFromPixels);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = jpegtest::BuildJpeg(c.picture);
+    CJpegDecoder d;
+    ASSERT_EQ(d.AnalysisHeader(file.data(), file.size()), 0);
+    ASSERT_EQ(d.Decode(), 0);
+
+    CDIB work;
+    std::string message;
+    ASSERT_TRUE(ReadJpegFile(file.data(), file.size(), "face.jpg", work, message)) << message;
+    const int x = c.picture.X;
+    const int y = c.picture.Y;
+    ASSERT_EQ(work.GetWidth(), (x + 3) / 4 * 4);
+    ASSERT_EQ(work.GetHeight(), y);
+    ASSERT_EQ(work.GetBitCount(), 24);
+    ASSERT_FALSE(work.IsTopDown());
+    for (int row = 0; row < y; ++row) {
+      // Memory row 0 is the bottom row.
+      const std::uint8_t* p = work.GetBits() + static_cast<std::size_t>(y - 1 - row) * work.GetStride();
+      const std::size_t at = static_cast<std::size_t>(row) * x;
+      for (int i = 0; i < work.GetWidth(); ++i, p += 3) {
+        const bool inside = i < x;
+        ASSERT_EQ(p[0], inside ? d.mRgbP[2][at + i] : 0) << "x " << i << " y " << row;
+        ASSERT_EQ(p[1], inside ? d.mRgbP[1][at + i] : 0) << "x " << i << " y " << row;
+        ASSERT_EQ(p[2], inside ? d.mRgbP[0][at + i] : 0) << "x " << i << " y " << row;
+      }
+    }
+    d.ReleaseTables();
+  }
+}
+
 TEST(JpegReader, FailedStepsGiveTheirMessages) {
   const Bytes good = FlatJpeg(8, 8, {{128, 128, 128}});
+  const Bytes large = jpegtest::BuildJpeg(LargePicture());
   struct Case {
     const char* name;
     Bytes bytes;
@@ -147,14 +229,24 @@ TEST(JpegReader, FailedStepsGiveTheirMessages) {
            }
          return b;
        }(), res::IDS_JPEG_DECODE_FAILED},
+      // Most rows have gone into the new picture by the time the data ends.
+      {"large, ends in the data", [&] {
+         std::size_t end = large.size() * 3 / 4;
+         while (large[end - 1] == 0xFF || large[end] == 0xFF) ++end;
+         return Bytes(large.begin(), large.begin() + static_cast<std::ptrdiff_t>(end));
+       }(), res::IDS_JPEG_DECODE_FAILED},
   };
   for (const Case& c : cases) {
     CDIB work;
     ASSERT_TRUE(work.Create(3, 3, nullptr, 24));
+    work.Fill(0x00336699);
+    const std::vector<std::uint8_t> before(work.GetBits(), work.GetBits() + work.GetBitsSize());
     std::string message;
     EXPECT_FALSE(ReadJpegFile(c.bytes.data(), c.bytes.size(), "face.jpg", work, message)) << c.name;
     EXPECT_EQ(message, std::string("face.jpg\n") + res::LoadString(c.stringId)) << c.name;
     EXPECT_EQ(work.GetWidth(), 3) << c.name;
+    EXPECT_EQ(work.GetHeight(), 3) << c.name;
+    EXPECT_EQ(std::vector<std::uint8_t>(work.GetBits(), work.GetBits() + work.GetBitsSize()), before) << c.name;
   }
 }
 
