@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "facedata/LinkArchive.h"
 #include "platform/File.h"
 #include "platform/FileAttributes.h"
+#include "platform/FlushTogether.h"
 #include "platform/Services.h"
 
 namespace kaocg_func {
@@ -128,8 +130,13 @@ std::optional<Failure> WriteRanges(std::vector<HeldArchive>& held, const std::ve
     if (!h || !h->file->Seek(r.offset) || !h->file->Write(r.bytes.data(), r.bytes.size()))
       return Failure{h ? h->path : std::string(), "cannot be written (the disk may be full)"};
   }
-  for (HeldArchive& h : held)
-    if (!h.file->Flush()) return Failure{h.path, "cannot be put on the disk"};
+  std::vector<std::function<bool()>> flushes;
+  std::vector<char> flushed(held.size(), 0);
+  for (std::size_t i = 0; i < held.size(); ++i)
+    flushes.push_back([&held, &flushed, i] { return (flushed[i] = held[i].file->Flush()) != 0; });
+  if (!platform::FlushTogether(flushes))
+    for (std::size_t i = 0; i < held.size(); ++i)
+      if (!flushed[i]) return Failure{held[i].path, "cannot be put on the disk"};
   return std::nullopt;
 }
 
@@ -401,8 +408,9 @@ RegistrationResult RegisterImportedFace(const kaocg::Installation& installation,
     journal = sys.files->Open(journalPath, platform::kModeWrite | platform::kModeCreate | platform::kShareExclusive);
     if (!journal) {
       failure = Failure{journalPath, "cannot be created (the folder may be read-only or held)"};
-    } else if (!journal->Write(bytes.data(), bytes.size()) || !journal->Flush() ||
-               !sys.files->FlushFolder(GrpFolder(userFolder))) {
+    } else if (!journal->Write(bytes.data(), bytes.size()) ||
+               !platform::FlushTogether({[&journal] { return journal->Flush(); },
+                                         [&sys, &userFolder] { return sys.files->FlushFolder(GrpFolder(userFolder)); }})) {
       failure = Failure{journalPath, "cannot be written (the disk may be full)"};
       journal.reset();
       sys.files->DeleteFile(journalPath);

@@ -37,6 +37,7 @@ FaultInjectingFiles::FaultInjectingFiles(IFiles& files, IFileAttributes& attribu
     : files_(files), attributes_(attributes), failAt_(failAt), action_(action), error_(error) {}
 
 bool FaultInjectingFiles::Allow() {
+  std::lock_guard<std::mutex> lock(mutex_);
   ++changes_;
   if (dead_) return false;
   if (failAt_ == 0 || changes_ != failAt_) return true;

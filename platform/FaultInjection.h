@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,10 @@ class FaultInjectingFiles final : public IFiles, public IFileAttributes {
   FaultInjectingFiles(IFiles& files, IFileAttributes& attributes, long failAt, FaultAction action, int error);
 
   // The changes counted so far.
-  long Changes() const { return changes_; }
+  long Changes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return changes_;
+  }
 
   std::unique_ptr<File> Open(std::string_view path, unsigned flags) override;
   bool CreateDirectory(std::string_view path) override;
@@ -47,6 +51,7 @@ class FaultInjectingFiles final : public IFiles, public IFileAttributes {
   bool SetAttributes(std::string_view path, std::uint32_t attributes) override;
 
   // Counts one change; false when it is to fail (or ends the process).
+  // Flushes issued together count from their own threads.
   bool Allow();
 
  private:
@@ -57,6 +62,7 @@ class FaultInjectingFiles final : public IFiles, public IFileAttributes {
   int error_;
   long changes_ = 0;
   bool dead_ = false;
+  mutable std::mutex mutex_;
 };
 
 }  // namespace platform
