@@ -323,7 +323,7 @@ class FailingFiles final : public platform::IFiles {
   bool ReplaceFile(std::string_view a, std::string_view b) override { return real_.ReplaceFile(a, b); }
 
  private:
-  platform::PosixFiles real_;
+  platform::IFiles& real_ = *platform::SystemServices().files;
   std::size_t budget_;
   bool failFlush_;
 };
