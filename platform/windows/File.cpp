@@ -1,6 +1,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwctype>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,10 +13,47 @@
 namespace platform {
 namespace {
 
+class Win32File;
+
+// Files this process holds shared with nobody, by their full path folded to
+// lower case. Windows will not rename over an open file, while the holder
+// of such a file means to replace it before letting go (a save guards the
+// old file that way): the replacement closes the holder's handle first.
+std::mutex g_heldLock;
+std::map<std::wstring, Win32File*> g_held;
+
+std::wstring HeldKey(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n >= full.size()) {
+    full.resize(n);
+    n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(n < full.size() ? n : 0);
+  for (wchar_t& c : full) c = static_cast<wchar_t>(std::towlower(c));
+  return full;
+}
+
 class Win32File final : public File {
  public:
-  explicit Win32File(HANDLE h) : handle_(h) {}
-  ~Win32File() override { ::CloseHandle(handle_); }
+  explicit Win32File(HANDLE h, std::wstring heldKey = {}) : handle_(h), heldKey_(std::move(heldKey)) {
+    if (heldKey_.empty()) return;
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    g_held[heldKey_] = this;
+  }
+  ~Win32File() override {
+    if (!heldKey_.empty()) {
+      std::lock_guard<std::mutex> lock(g_heldLock);
+      if (const auto it = g_held.find(heldKey_); it != g_held.end() && it->second == this) g_held.erase(it);
+    }
+    Close();
+  }
+  // Lets go of the file before its replacement; reads and writes fail
+  // afterwards.
+  void Close() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
 
   std::size_t Read(void* buffer, std::size_t n) override {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -59,14 +99,24 @@ class Win32File final : public File {
 
  private:
   HANDLE handle_;
+  std::wstring heldKey_;
   bool writeFailed_ = false;
 };
+
+// Closes this process's own exclusive hold on path, if it has one.
+void LetGoOf(const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(g_heldLock);
+  if (const auto it = g_held.find(HeldKey(path)); it != g_held.end()) {
+    it->second->Close();
+    g_held.erase(it);
+  }
+}
 
 std::wstring SystemPath(std::string_view path) { return ToWide(Current().paths->Resolve(path)); }
 
 // Others may read, write, and rename or delete the file while it is open
-// (a replacement puts a new file in its place), unless the open is shared
-// with nobody.
+// (a replacement puts a new file in its place), unless it is shared with
+// nobody.
 DWORD ShareMode(unsigned flags) {
   return (flags & kShareExclusive) ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 }
@@ -83,13 +133,18 @@ std::unique_ptr<File> Win32Files::Open(std::string_view path, unsigned flags) {
   DWORD access = GENERIC_READ;
   if (flags & kModeReadWrite) access = GENERIC_READ | GENERIC_WRITE;
   else if (flags & kModeWrite) access = GENERIC_WRITE;
-  // A read-only file refuses writing and a folder refuses opening as a
-  // file: the system itself says so.
+  // A folder refuses opening as a file and a read-only file refuses writing:
+  // the system says so, except to Wine run as root, which lets the Unix
+  // permissions decide; the attribute is asked first for that.
+  const DWORD existing = ::GetFileAttributesW(SystemPath(path).c_str());
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) && (access & GENERIC_WRITE))
+    return nullptr;
   const DWORD disposition = (flags & kModeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-  HANDLE h = ::CreateFileW(SystemPath(path).c_str(), access, ShareMode(flags), nullptr, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::wstring system = SystemPath(path);
+  HANDLE h = ::CreateFileW(system.c_str(), access, ShareMode(flags), nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32File>(h);
+  return std::make_unique<Win32File>(h, (flags & kShareExclusive) ? HeldKey(system) : std::wstring());
 }
 
 bool Win32Files::CreateDirectory(std::string_view path) {
@@ -145,9 +200,22 @@ std::unique_ptr<File> Win32Files::CreateBeside(std::string_view path, std::strin
 }
 
 bool Win32Files::ReplaceFile(std::string_view from, std::string_view to) {
+  const std::wstring source = SystemPath(from), target = SystemPath(to);
+  LetGoOf(target);
   // One rename, which returns only once it is on the disk.
-  return ::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const auto move = [&] {
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  };
+  if (move()) return true;
+  // Windows refuses to replace a read-only file, where a rename elsewhere
+  // does not ask: the new file takes its place as it takes any other's, and
+  // the old one keeps its attribute when the move fails all the same.
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (!::SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
+  if (move()) return true;
+  ::SetFileAttributesW(target.c_str(), attributes);
+  return false;
 }
 
 }  // namespace platform

@@ -363,6 +363,8 @@ TEST_F(ImageArchiveTest, EditableArchivesAreReadOnlyAfterEveryTransfer) {
     EXPECT_TRUE(IsReadOnly(small));
   }
   // A missing archive fails and is not created.
+  // Writable first: Windows deletes no read-only file.
+  fs::permissions(Editable(kArchiveEditableMedium), fs::perms::owner_write, fs::perm_options::add);
   fs::remove(Editable(kArchiveEditableMedium));
   EXPECT_FALSE(Write(1102, Canvas(128).get()));
   EXPECT_FALSE(fs::exists(Editable(kArchiveEditableMedium)));
