@@ -16,7 +16,7 @@
 #include "res/strings.h"
 #include "support/PlatformFakes.h"
 #include "support/TempDir.h"
-#include "StartupFixture.h"
+#include "startup/StartupFixture.h"
 
 namespace {
 

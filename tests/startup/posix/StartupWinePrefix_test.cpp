@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "StartupFixture.h"
+#include "startup/StartupFixture.h"
 #include "platform/WinePrefix.h"
 #include "res/strings.h"
 #include "support/FileBytes.h"
