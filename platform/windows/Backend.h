@@ -14,6 +14,7 @@
 #include "platform/Path.h"
 #include "platform/PersonalFolder.h"
 #include "platform/Registry.h"
+#include "platform/WindowFinder.h"
 
 namespace platform {
 
@@ -65,6 +66,14 @@ class Win32Files final : public IFiles {
   bool DeleteFile(std::string_view path) override;
   std::unique_ptr<File> CreateBeside(std::string_view path, std::string* created) override;
   bool ReplaceFile(std::string_view from, std::string_view to) override;
+};
+
+// A running editor's main window, found by its exact title among the
+// top-level windows of every program (FindWindowW), as the second start of
+// the editor hands over to the first.
+class Win32WindowFinder final : public IWindowFinder {
+ public:
+  bool ActivateWindowByTitle(std::string_view title) override;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "platform/windows/Win32.h"
 
 #include <atomic>
 #include <cwctype>

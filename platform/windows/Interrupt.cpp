@@ -1,6 +1,6 @@
 #include "platform/Interrupt.h"
 
-#include <windows.h>
+#include "platform/windows/Win32.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/ProcessScan.h"
 
-#include <windows.h>
+#include "platform/windows/Win32.h"
 
 #include "platform/Text.h"
 #include "platform/WinePrefix.h"

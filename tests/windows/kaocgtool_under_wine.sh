@@ -36,7 +36,13 @@ hold_game_mutex() {
   for _ in $(seq 100); do grep -q '^holding' "$work/holder.out" && return 0; sleep 0.1; done
   fail "the mutex holder did not start"
 }
-release() { [[ -n "$holder" ]] && kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null || true; }
+release() {
+  if [[ -n "$holder" ]]; then
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    holder=
+  fi
+}
 trap release EXIT
 
 picture() {

@@ -4,6 +4,7 @@
 #include "platform/windows/Backend.h"
 
 #include <gtest/gtest.h>
+#include "platform/windows/Win32.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -180,6 +181,25 @@ TEST(KnownFolderPersonalFolder, IsTheUsersDocumentsFolder) {
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(folder.back(), '\\');
   EXPECT_EQ(Attributes().GetAttributes(folder) & platform::kAttrDirectory, platform::kAttrDirectory);
+}
+
+}  // namespace
+
+namespace {
+
+// A top-level window of this process stands for the running editor's.
+TEST(Win32WindowFinder, FindsATopLevelWindowByItsExactTitleOnly) {
+  const wchar_t* title = L"『セルヴァリン』 顔変更エディタ";
+  HWND window = ::CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+  if (!window) GTEST_SKIP() << "no window can be made here (no display for Wine)";
+  ::ShowWindow(window, SW_MINIMIZE);
+  platform::Win32WindowFinder finder;
+  EXPECT_FALSE(finder.ActivateWindowByTitle("『セルヴァリン』 顔変更エディタ *"));
+  EXPECT_TRUE(finder.ActivateWindowByTitle("『セルヴァリン』 顔変更エディタ"));
+  EXPECT_FALSE(::IsIconic(window));  // restored
+  ::DestroyWindow(window);
+  EXPECT_FALSE(finder.ActivateWindowByTitle("『セルヴァリン』 顔変更エディタ"));
 }
 
 }  // namespace
