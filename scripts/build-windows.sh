@@ -198,14 +198,17 @@ wine_prefix() {
   fi
 }
 
-# source folder, build folder, GUI ON/OFF, third-party prefixes (";"-list)
+# build folder, GUI ON/OFF, third-party prefixes (";"-list), targets (all
+# when none)
 build_ours() {
-  local build=$1 gui=$2 prefixes=$3
+  local build=$1 gui=$2 prefixes=$3; shift 3
   CCACHE_BASEDIR=$root cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DKAOCG_WINDOWS_PREFIX="$prefixes" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" \
     -DKAOCG_GUI="$gui" -DKAOCG_TESTS=ON -DKAOCG_SANITIZE=OFF >&2
-  CCACHE_BASEDIR=$root cmake --build "$build" -j"$jobs" >&2
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  CCACHE_BASEDIR=$root cmake --build "$build" -j"$jobs" "${targets[@]}" >&2
 }
 
 # The toolchain's own DLLs (and Qt's), found by Wine for every test program.
@@ -247,9 +250,13 @@ main() {
   local build="$root/build-windows"
   export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEPATH; WINEPATH=$(wine_path "$qp")
   mkdir -p "$build"; wine_prefix "$WINEPREFIX"
-  build_ours "$build" ON "$prefixes;$qp"
+  # The programs first, so that dist/windows/ does not wait for the tests.
+  build_ours "$build" ON "$prefixes;$qp" S13KaoCgEdit kaocgtool
   lay_out_dist "$build" "$qp"
-  ((run_tests)) && run_tests "$build"
+  if ((run_tests)); then
+    build_ours "$build" ON "$prefixes;$qp"
+    run_tests "$build"
+  fi
   log "done in $(( $(now) - t0 )) s"
 }
 
