@@ -35,9 +35,10 @@ class CQtDisplay : public platform::IDisplay {
   platform::DisplayMetrics PrimaryScreen() override;
 };
 
-// Finds the running editor by asking it over the local socket of its
-// editor mutex whether its main window has exactly that title; the running
-// editor then brings itself forward.
+// Finds the running editor's main window by its exact title and brings it
+// forward: on Windows through the system's window search; elsewhere by
+// asking the running editor over the local socket beside its mutex, which
+// then brings itself forward (app/<backend>/SecondStart.cpp).
 class CEditorWindowFinder : public platform::IWindowFinder {
  public:
   // timeoutMs: how long to wait for the running editor's answer.
@@ -48,7 +49,8 @@ class CEditorWindowFinder : public platform::IWindowFinder {
   int m_timeoutMs;
 };
 
-// Where the running editor listens: beside the editor's mutex.
+// Where the running editor listens, where it does: beside the editor's
+// mutex.
 QString EditorSocketName();
 
 class CS13KaoCgEditApp : public QObject {

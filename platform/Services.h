@@ -22,13 +22,15 @@ struct Services {
   IWinePrefix* winePrefix = nullptr;
 };
 
-// The services in force: the POSIX backends (created at first use, the
-// registry store at DefaultRegistryPath(), the Wine prefix at
-// DefaultWinePrefix()) unless replaced.
+// The services in force: the backends of the system (created at first use)
+// unless replaced.
 const Services& Current();
 
-// The POSIX backends alone.
-const Services& PosixServices();
+// The backends of the system built for alone. POSIX: the registry store at
+// DefaultRegistryPath(), lock-file mutexes, the XDG documents folder, the Wine
+// prefix at DefaultWinePrefix(). Windows: the system's registry, mutexes,
+// known folders and files; no Wine prefix.
+const Services& SystemServices();
 
 // Replaces the services in force until destroyed; a null member keeps the
 // one in force before.

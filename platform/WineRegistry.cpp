@@ -1,8 +1,5 @@
 #include "platform/WineRegistry.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -502,8 +499,10 @@ const WineRegistryKey* FindWineKey(const std::vector<WineRegistryKey>& keys, std
 WineRegistry::WineRegistry(std::string path) : path_(std::move(path)) {}
 
 bool WineRegistry::Load() {
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  // The standard library's file reading: a prefix is read on every system,
+  // whatever its own file calls are.
+  std::FILE* in = std::fopen(path_.c_str(), "rb");
+  if (!in) {
     error_ = path_ + ": " + std::strerror(errno);
     keys_.clear();
     bytes_.clear();
@@ -514,22 +513,22 @@ bool WineRegistry::Load() {
   char buf[65536];
   bool ok = true;
   for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = path_ + ": " + std::strerror(errno);
-      ok = false;
+    const std::size_t got = std::fread(buf, 1, sizeof buf, in);
+    if (got == 0) {
+      if (std::ferror(in)) {
+        error_ = path_ + ": " + std::strerror(errno);
+        ok = false;
+      }
       break;
     }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+    if (bytes.size() + got > kMaxFileBytes) {
       error_ = path_ + ": larger than a registry file can be (" + std::to_string(kMaxFileBytes >> 20) + " MiB)";
       ok = false;
       break;
     }
-    bytes.append(buf, static_cast<std::size_t>(got));
+    bytes.append(buf, got);
   }
-  ::close(fd);
+  std::fclose(in);
   if (!ok) {
     keys_.clear();
     bytes_.clear();

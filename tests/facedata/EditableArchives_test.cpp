@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,8 +21,10 @@ namespace fs = std::filesystem;
 using kaocg_test::ReadFileBytes;
 
 bool IsReadOnly(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  std::error_code ec;
+  const fs::perms p = fs::status(path, ec).permissions();
+  return !ec && (p & fs::perms::all) != fs::perms::none && (p & (fs::perms::owner_write | fs::perms::group_write |
+                                                                  fs::perms::others_write)) == fs::perms::none;
 }
 
 class EditableArchivesTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "platform/File.h"
 #include "platform/FileAttributes.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -252,7 +253,11 @@ TEST_F(IdArchiveTest, NamesMatchWithoutRegardToCase) {
   ASSERT_TRUE(Read(user(), t));
   EXPECT_EQ(t[2599], 2604);
   ASSERT_TRUE(Write(user(), t));
-  EXPECT_FALSE(fs::exists(ExpansionFile()));  // replaced under its own spelling
+  // Replaced, not written beside it under a second spelling.
+  int spellings = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    spellings += platform::EqualsNoCase(entry.path().filename().string(), "kaoeditvt.s13");
+  EXPECT_EQ(spellings, 1);
   EXPECT_EQ(ReadFile(dir.path() / "KAOEDITVT.S13").size(), 20816u);
 }
 
@@ -272,6 +277,7 @@ TEST_F(IdArchiveTest, AnArchiveHeldByAnotherProgramIsNeitherReadNorReplaced) {
   EXPECT_FALSE(Read(user(), t, &roster));
   EXPECT_EQ(t, Filled(-1));
   EXPECT_FALSE(Write(user(), t));
+  lock.reset();  // a file shared with nobody cannot be read by the test either
   EXPECT_EQ(ReadFile(ExpansionFile()), held);
 }
 
@@ -324,7 +330,7 @@ class FailingFiles final : public platform::IFiles {
   bool FlushFolder(std::string_view p) override { return real_.FlushFolder(p); }
 
  private:
-  platform::PosixFiles real_;
+  platform::IFiles& real_ = *platform::SystemServices().files;
   std::size_t budget_;
   bool failFlush_;
 };

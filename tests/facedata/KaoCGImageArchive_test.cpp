@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,8 +41,10 @@ void WriteBytes(const fs::path& path, uint64_t offset, const std::vector<uint8_t
 }
 
 bool IsReadOnly(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  std::error_code ec;
+  const fs::perms p = fs::status(path, ec).permissions();
+  return !ec && (p & fs::perms::all) != fs::perms::none && (p & (fs::perms::owner_write | fs::perms::group_write |
+                                                                  fs::perms::others_write)) == fs::perms::none;
 }
 
 // A 24-bit canvas of a face size, top row first, with a pattern that gives
@@ -362,6 +363,8 @@ TEST_F(ImageArchiveTest, EditableArchivesAreReadOnlyAfterEveryTransfer) {
     EXPECT_TRUE(IsReadOnly(small));
   }
   // A missing archive fails and is not created.
+  // Writable first: Windows deletes no read-only file.
+  fs::permissions(Editable(kArchiveEditableMedium), fs::perms::owner_write, fs::perm_options::add);
   fs::remove(Editable(kArchiveEditableMedium));
   EXPECT_FALSE(Write(1102, Canvas(128).get()));
   EXPECT_FALSE(fs::exists(Editable(kArchiveEditableMedium)));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ inline const int kZigzag[64] = {
 
 // cos((2x + 1) u pi / 16) rounded to six decimals.
 inline double CosTable(int u, int x) {
-  return std::round(std::cos((2 * x + 1) * u * M_PI / 16.0) * 1e6) / 1e6;
+  return std::round(std::cos((2 * x + 1) * u * std::numbers::pi / 16.0) * 1e6) / 1e6;
 }
 
 // The inverse DCT exactly as written: all 4096 products in index order,

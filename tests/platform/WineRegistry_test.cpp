@@ -1,7 +1,6 @@
 #include "platform/WineRegistry.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -267,9 +266,7 @@ struct Stamp {
   std::int64_t mtime;
 };
 Stamp StampOf(const fs::path& p) {
-  struct stat st {};
-  ::stat(p.c_str(), &st);
-  return {ReadFile(p), static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return {ReadFile(p), static_cast<std::int64_t>(fs::last_write_time(p).time_since_epoch().count())};
 }
 
 TEST(WineRegistry, IsReadOnlyAndFollowsTheFileAsWineReplacesIt) {

@@ -15,99 +15,14 @@
 #include "platform/WindowFinder.h"
 #include "res/strings.h"
 #include "support/PlatformFakes.h"
-#include "support/ProcessUnderName.h"
 #include "support/TempDir.h"
-#include "support/TestPrefix.h"
+#include "startup/StartupFixture.h"
 
 namespace {
 
-using kaocg_test::FakeMutexes;
-using kaocg_test::FakePersonalFolder;
-using kaocg_test::FakeRegistry;
-using kaocg_test::TempDir;
+// The fixture and its fakes.
+using namespace kaocg_test;
 namespace fs = std::filesystem;
-
-constexpr char kTitle[] = "『セルヴァリン』 顔変更エディタ";
-constexpr char kInUse[] = "このアプリケーションは別のユーザーが使っています";
-constexpr char kEditorMutex[] = "Global\\ZEVA_VELM13_KAOCG_MUTEX";
-constexpr char kGameMutex[] = "Global\\ZEVA_VELMORA_13_MUTEX";
-
-// Records every call of the sequence, in order, and fails the steps asked.
-class FakeHost final : public kaocg::IStartupHost {
- public:
-  void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
-  void InitCommonControls(unsigned flags) override {
-    log.push_back("controls:" + std::to_string(flags));
-  }
-  bool InitFramework() override { return Step("framework"); }
-  bool InitComponents() override { return Step("components"); }
-  void EnableControlContainer() override { log.push_back("containers"); }
-  bool CreateDocumentTemplate() override { return Step("template"); }
-  bool ProcessCommandLine(const kaocg::Installation& inst) override {
-    installation = inst;
-    return Step("commandline");
-  }
-  void ShowMainWindow(std::string_view title) override { log.push_back("show:" + std::string(title)); }
-  bool HasCurrentDocument() override { return Step("document"); }
-  bool LoadDocument() override { return Step("load"); }
-
-  std::vector<std::string> log;
-  std::vector<std::string> messages;
-  std::string failing;
-  // What the document steps were given to work on.
-  kaocg::Installation installation;
-
- private:
-  bool Step(const std::string& name) {
-    log.push_back(name);
-    return name != failing;
-  }
-};
-
-class FakeDisplay final : public platform::IDisplay {
- public:
-  platform::DisplayMetrics PrimaryScreen() override { return metrics; }
-  platform::DisplayMetrics metrics{32, 1024, 768};
-};
-
-class FakeWindows final : public platform::IWindowFinder {
- public:
-  bool ActivateWindowByTitle(std::string_view title) override {
-    asked.emplace_back(title);
-    return title == windowTitle;
-  }
-  std::string windowTitle;
-  std::vector<std::string> asked;
-};
-
-const std::vector<std::string> kFullLog = {
-    "controls:255", "framework", "components", "containers", "template",
-    "commandline", std::string("show:") + kTitle, "document", "load"};
-
-class StartupTest : public ::testing::Test {
- public:
-  StartupTest()
-      : personal(docs.folder()),
-        scope(platform::Services{&registry, &mutexes, &personal, nullptr, nullptr, nullptr, &noPrefix}) {}
-
-  void InstallGame(const char* editionKey, const std::string& folder) {
-    registry.SetString(std::string(editionKey) + "\\Install", "InstallInfo", folder);
-  }
-  void InstallBase() { InstallGame("software\\ZEVA\\Velmora13", "/games/base/"); }
-
-  bool Run() { return kaocg::InitInstance(host, display, windows, state); }
-
-  TempDir docs;
-  FakeRegistry registry;
-  FakeMutexes mutexes;
-  FakePersonalFolder personal;
-  platform::WinePrefix noPrefix{""};
-  platform::ScopedServices scope;
-  FakeHost host;
-  FakeDisplay display;
-  FakeWindows windows;
-  kaocg::StartupState state;
-};
 
 TEST_F(StartupTest, RunsEveryStepInOrderAndKeepsOnlyTheEditorMutex) {
   InstallBase();
@@ -326,53 +241,3 @@ TEST_F(StartupTest, AnUnreadableRegistryStoreIsReportedBesideTheMessage) {
 
 }  // namespace
 
-namespace {
-
-using kaocg_test::ProcessUnderName;
-using kaocg_test::TestPrefix;
-
-TEST_F(StartupTest, AGameInstalledInTheWinePrefixStartsWithThePrefixUsersFolder) {
-  registry = FakeRegistry();
-  const TestPrefix pfx(docs.path() / "prefix");
-  pfx.UserReg(TestPrefix::InstallKey("Velmora13VT"));
-  platform::WinePrefix prefix(pfx.root.string());
-  platform::ScopedServices usePrefix(platform::Services{.winePrefix = &prefix});
-  ASSERT_TRUE(Run());
-  EXPECT_EQ(host.log, kFullLog);
-  EXPECT_EQ(state.installation.edition, 1);
-  EXPECT_EQ(state.installation.dataFolder, pfx.game.string() + "/grp\\");
-  EXPECT_EQ(state.installation.userFolder, pfx.documents.string() + "/ZEVA\\Velmora13\\");
-  EXPECT_TRUE(fs::is_directory(pfx.documents / "ZEVA" / "Velmora13"));
-  EXPECT_EQ(host.installation.userFolder, state.installation.userFolder);
-}
-
-TEST_F(StartupTest, APrefixThatGivesNothingIsExplainedUnderMessage428) {
-  registry = FakeRegistry();
-  const TestPrefix pfx(docs.path() / "prefix");
-  kaocg_test::WriteFile(pfx.root / "user.reg", "WINE REGISTRY Version 2\n\n[Software\\\\ZEVA] 0\n\"A\"=\"caf\xe9\"\n");
-  platform::WinePrefix prefix(pfx.root.string());
-  platform::ScopedServices usePrefix(platform::Services{.winePrefix = &prefix});
-  EXPECT_FALSE(Run());
-  const std::string why = (pfx.root / "user.reg").string() + ": not UTF-8 text (at byte offset 52)";
-  EXPECT_EQ(state.prefixDiagnostic, why);
-  EXPECT_EQ(host.messages, std::vector<std::string>{std::string(res::LoadString(res::IDS_NOT_INSTALLED)) + "\n\n" +
-                                                    res::LoadString(res::IDS_NOT_INSTALLED_IN_WINE_PREFIX) + "\n" + why});
-  EXPECT_EQ(host.log, std::vector<std::string>(kFullLog.begin(), kFullLog.begin() + 2));
-}
-
-TEST_F(StartupTest, AGameProcessInItsFolderEndsStartUpWithMessage401) {
-  registry = FakeRegistry();
-  const TestPrefix pfx(docs.path() / "prefix");
-  pfx.UserReg(TestPrefix::InstallKey("Velmora13"));
-  platform::WinePrefix prefix(pfx.root.string());
-  platform::ScopedServices usePrefix(platform::Services{.winePrefix = &prefix});
-  ProcessUnderName game("C:\\GAMES\\Velmora13\\V13.exe", "", pfx.root.string());
-  ASSERT_TRUE(game.Started());
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(host.messages, std::vector<std::string>{res::LoadString(res::IDS_GAME_RUNNING_AT_START)});
-  EXPECT_TRUE(host.log.empty());
-  // Before the installation is located, nothing was created in our store.
-  EXPECT_FALSE(registry.HasKey("software"));
-}
-
-}  // namespace

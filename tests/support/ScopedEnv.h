@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessEnvironment.h"
+
 namespace kaocg_test {
 
 class ScopedEnv {
@@ -13,19 +15,11 @@ class ScopedEnv {
   // A null value unsets the variable.
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = ::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
+    platform::SetEnvironmentValue(name, value);
   }
   ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
   ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
+    platform::SetEnvironmentValue(name_.c_str(), old_ ? old_->c_str() : nullptr);
   }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/ProcessEnvironment.h"
+#include "support/TempDir.h"
 #include "ui/DialogTemplate.h"
 
 // The leak check at exit of GCC 12's sanitizer runtime can stop with
@@ -23,14 +23,15 @@ extern "C" __attribute__((used, visibility("default"))) const char* __asan_defau
 }
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::string runtime = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                        "/kaocg-gui-tests-XXXXXX";
-  if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  platform::SetEnvironmentValue("QT_QPA_PLATFORM", "offscreen");
+  // Removed with everything in it when main returns; Qt wants a runtime
+  // folder that only its owner may enter.
+  const kaocg_test::TempDir runtime;
+  std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+  platform::SetEnvironmentValue("XDG_RUNTIME_DIR", runtime.path().string().c_str());
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   kaocg_ui::InstallFontSubstitutions();
-  const int rc = RUN_ALL_TESTS();
-  QDir(QString::fromStdString(runtime)).removeRecursively();
-  return rc;
+  return RUN_ALL_TESTS();
 }

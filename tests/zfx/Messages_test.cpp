@@ -102,7 +102,7 @@ TEST(MessagesDeathTest, ToolkitMessagesAppearOnFirstRegistration) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        platform::SetEnvironmentValue("LC_ALL", "ja_JP.UTF-8");
         auto& manager = CMessageTranslatorManager::GetInstance();
         bool ok = manager.GetTranslator(kToolkitMessageCategory).IsLocked() &&
                   manager.GetTranslator(kToolkitMessageCategory).GetMessage(15) == nullptr;
@@ -127,7 +127,7 @@ TEST(MessagesDeathTest, EnglishLocaleGetsEnglishToolkitMessages) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        setenv("LC_ALL", "de_DE.UTF-8", 1);
+        platform::SetEnvironmentValue("LC_ALL", "de_DE.UTF-8");
         RegisterToolkitMessages();
         const wchar_t* text =
             CMessageTranslatorManager::GetInstance().GetTranslator(kToolkitMessageCategory).GetMessage(15);

@@ -127,7 +127,7 @@ class EntryFactory {
 // Writes a file sequentially through a large buffer.
 class OutFile {
  public:
-  explicit OutFile(const fs::path& path) : file_(std::fopen(path.c_str(), "wb")) {
+  explicit OutFile(const fs::path& path) : file_(std::fopen(path.string().c_str(), "wb")) {
     if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 22);
   }
   ~OutFile() {

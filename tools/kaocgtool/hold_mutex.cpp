@@ -1,10 +1,9 @@
 // kaocgtool hold-mutex: holds a named global mutex until interrupted, so
 // that with the game's name it stands for a running game.
-#include <signal.h>
-
 #include <cstdio>
 
 #include "app/startup/Environment.h"
+#include "platform/Interrupt.h"
 #include "tools/kaocgtool/Command.h"
 
 namespace kaocgtool {
@@ -12,21 +11,15 @@ namespace {
 
 int HoldMutex(const Args& args) {
   if (args.size() != 1 || args[0].empty()) return UsageError("hold-mutex: expected one NAME");
-  // Blocked before the mutex exists, so that an early signal is not lost.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // Listening before the mutex exists, so that an early interrupt is not lost.
+  const std::unique_ptr<platform::IInterruptWait> interrupt = platform::ListenForInterrupt();
   platform::MutexHandle handle = kaocg::CreateGlobalMutex(args[0]);
   if (!handle)
     return Fail("cannot create the mutex " + std::string(kaocg::kGlobalMutexPrefix) + args[0] +
                 " (it exists already)");
   std::printf("holding %s%s; interrupt to release\n", kaocg::kGlobalMutexPrefix, args[0].c_str());
   std::fflush(stdout);
-  int sig = 0;
-  sigwait(&stop, &sig);
+  interrupt->Wait();
   return kExitOk;
 }
 

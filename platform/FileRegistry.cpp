@@ -1,16 +1,16 @@
 #include "platform/Registry.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
+#include "platform/File.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 
 namespace platform {
@@ -439,8 +439,8 @@ FileRegistry::~FileRegistry() = default;
 
 bool FileRegistry::Load(Store& store) {
   store.keys.clear();
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  std::FILE* in = std::fopen(path_.c_str(), "rb");
+  if (!in) {
     if (errno == ENOENT) return true;  // no store yet: an empty registry
     error_ = path_ + ": " + std::strerror(errno);
     return false;
@@ -448,22 +448,23 @@ bool FileRegistry::Load(Store& store) {
   std::string bytes;
   char buf[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error_ = path_ + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
+    const std::size_t got = std::fread(buf, 1, sizeof buf, in);
+    if (got == 0) {
+      if (std::ferror(in)) {
+        error_ = path_ + ": " + std::strerror(errno);
+        std::fclose(in);
+        return false;
+      }
+      break;
     }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxStoreBytes) {
+    if (bytes.size() + got > kMaxStoreBytes) {
       error_ = path_ + ": too large for a registry store";
-      ::close(fd);
+      std::fclose(in);
       return false;
     }
-    bytes.append(buf, static_cast<std::size_t>(got));
+    bytes.append(buf, got);
   }
-  ::close(fd);
+  std::fclose(in);
   std::string why;
   if (!ParseRegistryExport(bytes, &store.keys, &why)) {
     error_ = path_ + ": " + why;
@@ -474,22 +475,25 @@ bool FileRegistry::Load(Store& store) {
 
 template <typename Fn>
 bool FileRegistry::Modify(Fn&& change) {
+  // The system's own files, whatever a test has put in their place: the
+  // store is a file of this system.
+  IFiles& files = *SystemServices().files;
   // The folder of the store, created when missing.
-  const std::size_t slash = path_.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    const std::string folder = path_.substr(0, slash);
-    for (std::size_t i = 1; i <= folder.size(); ++i)
-      if (i == folder.size() || folder[i] == '/') ::mkdir(folder.substr(0, i).c_str(), 0700);
-  }
+  const std::filesystem::path folder = std::filesystem::path(path_).parent_path();
+  std::error_code ec;
+  if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   // One lock file beside the store serialises every change of every
   // process: each change re-reads the store under the lock, so none is lost.
+  // The lock is the file opened shared with nobody; a change waits its turn.
   const std::string lockPath = path_ + ".lock";
-  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0) {
-    error_ = lockPath + ": " + std::strerror(errno);
-    return false;
+  std::unique_ptr<File> lock;
+  for (int attempt = 0; attempt < 3000 && !lock; ++attempt) {
+    lock = files.Open(lockPath, kModeReadWrite | kModeCreate | kShareExclusive);
+    if (!lock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+  if (!lock) {
+    error_ = lockPath + ": cannot be locked";
+    return false;
   }
   Store store;
   bool ok = Load(store);
@@ -497,25 +501,17 @@ bool FileRegistry::Modify(Fn&& change) {
   if (ok) ok = change(store, changed);
   if (ok && changed) {
     const std::string text = FormatRegistryExport(store.keys);
-    const std::string temp = path_ + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ok = fd >= 0;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-      const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) ok = false;
-      else done += static_cast<std::size_t>(put);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (ok && ::rename(temp.c_str(), path_.c_str()) != 0) ok = false;
+    std::string temp;
+    std::unique_ptr<File> out = files.CreateBeside(path_, &temp);
+    ok = out && out->Write(text.data(), text.size()) && out->Flush();
+    out.reset();
+    if (ok) ok = files.ReplaceFile(temp, path_);
     if (!ok) {
       error_ = path_ + ": cannot be written: " + std::strerror(errno);
-      ::unlink(temp.c_str());
+      if (!temp.empty()) files.DeleteFile(temp);
     }
   }
-  ::close(lock);  // drops the lock
+  lock.reset();  // drops the lock
   return ok;
 }
 

@@ -1,34 +1,14 @@
 #include "platform/Services.h"
 
-#include "platform/File.h"
-#include "platform/FileAttributes.h"
-#include "platform/Mutex.h"
-#include "platform/Path.h"
-#include "platform/PersonalFolder.h"
-#include "platform/Registry.h"
-#include "platform/WinePrefix.h"
-
 namespace platform {
 namespace {
 
 Services& InForce() {
-  static Services services = PosixServices();
+  static Services services = SystemServices();
   return services;
 }
 
 }  // namespace
-
-const Services& PosixServices() {
-  static PosixPathResolver paths;
-  static FileRegistry registry(DefaultRegistryPath());
-  static LockFileMutexes mutexes;
-  static XdgPersonalFolder personal;
-  static PosixFileAttributes attributes;
-  static PosixFiles files;
-  static WinePrefix wine(DefaultWinePrefix());
-  static const Services services{&registry, &mutexes, &personal, &attributes, &paths, &files, &wine};
-  return services;
-}
 
 const Services& Current() { return InForce(); }
 

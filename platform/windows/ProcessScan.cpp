@@ -1,0 +1,9 @@
+#include "platform/ProcessScan.h"
+
+namespace platform {
+
+// On Windows the game's named mutex tells whether it runs; no process is
+// looked at. (The path helpers of the scan have no use here.)
+bool ProcessRunsFrom(std::string_view, IWinePrefix*) { return false; }
+
+}  // namespace platform

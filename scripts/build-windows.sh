@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# Builds the editor, kaocgtool and every test as Windows programs with
+# mingw-w64 and lays out dist/windows/ as a Windows user receives it.
+#
+#   build-windows.sh            third-party libraries, Qt, our programs, dist/windows/
+#   build-windows.sh --core     only the Qt-free part (no Qt is built), with its tests
+#   build-windows.sh --test     also runs every Windows test binary under Wine
+#   build-windows.sh --qt-only  only the third-party libraries and Qt (to warm the cache)
+#
+# Third-party libraries are built from Debian's own source packages into a
+# cache outside the tree (KAOCG_WINDOWS_CACHE, default
+# ${XDG_CACHE_HOME:-$HOME/.cache}/kaocg-windows), one folder per source
+# version and recipe, so later runs reuse them and a new version rebuilds.
+set -euo pipefail
+shopt -s inherit_errexit
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+core_only=0; run_tests=0; qt_only=0
+for a in "$@"; do
+  case "$a" in
+    --core) core_only=1 ;;
+    --test) run_tests=1 ;;
+    --qt-only) qt_only=1 ;;
+    *) echo "unknown argument: $a" >&2; exit 2 ;;
+  esac
+done
+
+cache=${KAOCG_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kaocg-windows}
+jobs=${KAOCG_WINDOWS_JOBS:-$(nproc)}
+# The installed Qt refers to the toolchain file it was built with: keep a copy
+# in the cache so it outlives this checkout.
+toolchain="$cache/toolchain/mingw-w64-x86_64.cmake"
+triplet=x86_64-w64-mingw32
+# Bump when a recipe below changes so the cache rebuilds.
+recipe=1
+mkdir -p "$cache/toolchain"
+cmp -s "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain" 2>/dev/null ||
+  cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
+
+log() { printf '== %s\n' "$*" >&2; }
+now() { date +%s; }
+
+# ---- packages of the machine --------------------------------------------------
+need_packages() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "missing packages; run as root: apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  log "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+core_packages=(cmake ninja-build ccache dpkg-dev xz-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
+  googletest wine wine64)
+qt_packages=(qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool imagemagick fonts-noto-cjk)
+
+# ---- Debian source packages, through a source list of our own ------------------
+# The machine's own package sources stay untouched.
+apt_dir="$cache/apt"
+apt_private() {  # apt-get|apt-cache args...
+  local tool=$1; shift
+  "$tool" -o APT::Sandbox::User=root -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt_dir/sources" \
+          -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" "$@"
+}
+apt_ready=0
+apt_sources() {
+  ((apt_ready)) && return 0
+  mkdir -p "$apt_dir/sources" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  cat > "$apt_dir/sources/debian-src.sources" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+  apt_private apt-get update -qq
+  apt_ready=1
+}
+# Prints the version of source package $1 that the archive holds.
+source_version() {
+  apt_sources
+  apt_private apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ {print $2}' | sort -V | tail -n1
+}
+# Unpacks source package $1 at version $2 below $3; prints the source folder.
+unpack_source() {
+  local name=$1 version=$2 into=$3
+  mkdir -p "$into"
+  if ! compgen -G "$into/${name}-*/" >/dev/null; then
+    (cd "$into" && apt_private apt-get source -qq "$name=$version" >&2)
+  fi
+  compgen -G "$into/${name}-*/" | head -n1
+}
+
+# ---- third-party libraries --------------------------------------------------------
+# Each lands in its own prefix "$cache/<name>-<version>-r<recipe>/prefix"; a
+# stamp file marks a finished build.
+cross_cmake() {  # source build prefix extra-args...
+  local src=$1 build=$2 prefix=$3; shift 3
+  cmake -S "$src" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >&2
+  cmake --build "$build" -j"$jobs" >&2
+  cmake --install "$build" >&2
+}
+
+# An epoch's ":" has no place in a path that search lists carry.
+lib_prefix() { echo "$cache/$1-${2//:/_}-r$recipe/prefix"; }
+
+build_zlib() {
+  local v; v=$(source_version zlib); local p; p=$(lib_prefix zlib "$v")
+  if [[ ! -e "$p/.done" ]]; then
+    log "zlib $v"
+    local src; src=$(unpack_source zlib "$v" "$cache/src/zlib-${v//:/_}")
+    # Debian's source has no Windows makefile: the library is its C files.
+    local obj="$cache/src/zlib-${v//:/_}/obj" c
+    mkdir -p "$obj" "$p/include" "$p/lib"
+    for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+             inftrees trees uncompr zutil; do
+      $triplet-gcc-posix -O2 -c "$src/$c.c" -o "$obj/$c.o"
+    done
+    $triplet-ar rcs "$p/lib/libz.a" "$obj"/*.o
+    cp "$src/zlib.h" "$src/zconf.h" "$p/include/"
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_png() {
+  local zp=$1 v; v=$(source_version libpng1.6); local p; p=$(lib_prefix libpng "$v")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libpng $v"
+    local src; src=$(unpack_source libpng1.6 "$v" "$cache/src/libpng-$v")
+    cross_cmake "$src" "$cache/src/libpng-$v/build" "$p" -DKAOCG_WINDOWS_PREFIX="$zp" \
+      -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+      -DZLIB_LIBRARY="$zp/lib/libz.a" -DZLIB_INCLUDE_DIR="$zp/include"
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_squish() {
+  local v; v=$(source_version libsquish); local p; p=$(lib_prefix libsquish "$v")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libsquish $v"
+    local src; src=$(unpack_source libsquish "$v" "$cache/src/libsquish-$v")
+    cross_cmake "$src" "$cache/src/libsquish-$v/build" "$p" -DBUILD_SHARED_LIBS=OFF \
+      -DBUILD_SQUISH_WITH_OPENMP=OFF -DBUILD_SQUISH_EXTRA=OFF
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_gtest() {
+  local v; v=$(dpkg-query -W -f='${Version}' googletest); local p; p=$(lib_prefix googletest "$v")
+  if [[ ! -e "$p/.done" ]]; then
+    log "googletest $v"
+    cross_cmake /usr/src/googletest "$cache/src/googletest-$v/build" "$p" \
+      -DBUILD_SHARED_LIBS=OFF -Dgtest_disable_pthreads=OFF
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_qt() {
+  local v; v=$(dpkg-query -W -f='${Version}' qt6-base-dev); local p; p=$(lib_prefix qtbase "$v")
+  if [[ ! -e "$p/.done" ]]; then
+    log "Qt $v (about half an hour)"
+    local src; src=$(unpack_source qt6-base "$v" "$cache/src/qtbase-$v")
+    # Debian's source leaves out the tablet header, hence no tablet events;
+    # the Windows platform plugin of this version needs (dynamic) OpenGL.
+    cross_cmake "$src" "$cache/src/qtbase-$v/build" "$p" \
+      -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+      -DBUILD_SHARED_LIBS=ON -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+      -DQT_BUILD_BENCHMARKS=OFF -DQT_BUILD_MANUAL_TESTS=OFF \
+      -DFEATURE_tabletevent=OFF -DFEATURE_opengl=ON -DFEATURE_opengl_dynamic=ON \
+      -DFEATURE_dbus=OFF -DFEATURE_sql=OFF -DFEATURE_network=OFF \
+      -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF \
+      -DFEATURE_sql=OFF -DFEATURE_testlib=ON -DFEATURE_widgets=ON
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+# ---- our programs ------------------------------------------------------------------
+# A Wine prefix of the build's own, so that the tests never touch ~/.wine.
+wine_prefix() {
+  local prefix=$1
+  if [[ ! -e "$prefix/system.reg" ]]; then
+    log "wineboot $prefix"
+    WINEPREFIX="$prefix" WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+    WINEPREFIX="$prefix" wineserver -w
+  fi
+}
+
+# build folder, GUI ON/OFF, third-party prefixes (";"-list), targets (all
+# when none)
+build_ours() {
+  local build=$1 gui=$2 prefixes=$3; shift 3
+  CCACHE_BASEDIR=$root cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DKAOCG_WINDOWS_PREFIX="$prefixes" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v wine)" \
+    -DKAOCG_GUI="$gui" -DKAOCG_TESTS=ON -DKAOCG_SANITIZE=OFF >&2
+  local targets=()
+  (($#)) && targets=(--target "$@")
+  CCACHE_BASEDIR=$root cmake --build "$build" -j"$jobs" "${targets[@]}" >&2
+}
+
+# The toolchain's own DLLs (and Qt's), found by Wine for every test program.
+wine_path() {
+  local gccdir; gccdir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  local p="Z:$gccdir;Z:/usr/x86_64-w64-mingw32/lib"
+  [[ -n "${1:-}" ]] && p+=";Z:$1/bin"
+  echo "$p"
+}
+
+run_tests() {
+  local build=$1
+  log "tests under Wine ($build)"
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+}
+
+main() {
+  local t0; t0=$(now)
+  need_packages "${core_packages[@]}"
+  ((core_only)) || need_packages "${qt_packages[@]}"
+  local zp pp sp gp
+  zp=$(build_zlib); pp=$(build_png "$zp"); sp=$(build_squish); gp=$(build_gtest)
+  local prefixes="$zp;$pp;$sp;$gp"
+  log "third-party libraries ready in $(( $(now) - t0 )) s"
+  if ((core_only)); then
+    local build="$root/build-windows-core"
+    export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEPATH; WINEPATH=$(wine_path)
+    mkdir -p "$build"; wine_prefix "$WINEPREFIX"
+    local t1; t1=$(now)
+    build_ours "$build" OFF "$prefixes"
+    log "Qt-free part built in $(( $(now) - t1 )) s"
+    if ((run_tests)); then
+      t1=$(now); run_tests "$build"; log "tests under Wine ran in $(( $(now) - t1 )) s"
+    fi
+    return
+  fi
+  local qp; qp=$(build_qt)
+  ((qt_only)) && return
+  local build="$root/build-windows"
+  export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEPATH; WINEPATH=$(wine_path "$qp")
+  mkdir -p "$build"; wine_prefix "$WINEPREFIX"
+  # The programs first, so that dist/windows/ does not wait for the tests.
+  build_ours "$build" ON "$prefixes;$qp" S13KaoCgEdit kaocgtool
+  lay_out_dist "$build" "$qp"
+  if ((run_tests)); then
+    build_ours "$build" ON "$prefixes;$qp"
+    run_tests "$build"
+  fi
+  log "done in $(( $(now) - t0 )) s"
+}
+
+# dist/windows/: the programs, the DLLs they load, and Qt's plugins.
+lay_out_dist() {
+  local build=$1 qp=$2 dist="$root/dist/windows"
+  rm -rf "$dist"; mkdir -p "$dist/platforms" "$dist/styles"
+  cp "$build/app/S13KaoCgEdit.exe" "$build/tools/kaocgtool.exe" "$dist/"
+  local q
+  for q in Qt6Core Qt6Gui Qt6Widgets; do cp "$qp/bin/$q.dll" "$dist/"; done
+  cp "$qp/plugins/platforms/qwindows.dll" "$dist/platforms/"
+  [[ -e "$qp/plugins/styles/qwindowsvistastyle.dll" ]] && cp "$qp/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
+  local sysroot; sysroot=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+  for q in libstdc++-6.dll libgcc_s_seh-1.dll; do cp "$sysroot/$q" "$dist/"; done
+  cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$dist/"
+  rmdir "$dist/styles" 2>/dev/null || true
+}
+
+# Sourcing the script (for its functions) runs nothing.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] && main
