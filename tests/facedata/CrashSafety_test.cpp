@@ -184,7 +184,7 @@ TEST_F(CrashSafety, AJournalIsPlayedBackOnlyOnceItsWriterIsGoneAndOnlyWhenWhole)
     EXPECT_EQ(RecoverRegistration(user_).result, RecoveryResult::kBusy);
     const RegistrationResult refused = Register(newFace);
     EXPECT_FALSE(refused.All());
-    EXPECT_EQ(refused.file, Journal().string());
+    EXPECT_EQ(fs::path(refused.file), Journal());
     EXPECT_EQ(Snapshot(), before);
     EXPECT_TRUE(fs::exists(Journal()));
   }
@@ -213,7 +213,7 @@ TEST_F(CrashSafety, AMissingArchiveLeavesTheOthersUntouched) {
   fs::rename(small, small.string() + ".away");
   const RegistrationResult r = Register(newFace);
   EXPECT_FALSE(r.All());
-  EXPECT_EQ(r.file, small.string());
+  EXPECT_EQ(fs::path(r.file), small);
   fs::rename(small.string() + ".away", small);
   EXPECT_EQ(Snapshot(), before);
   EXPECT_FALSE(fs::exists(Journal()));

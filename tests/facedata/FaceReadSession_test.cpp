@@ -46,8 +46,10 @@ void WriteBytes(const fs::path& path, uint64_t offset, const std::vector<uint8_t
 }
 
 bool IsReadOnly(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  std::error_code error;
+  const fs::perms perms = fs::status(path, error).permissions();
+  return !error && (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+                       fs::perms::none;
 }
 
 // An entry of a face size whose every colour byte is value, masked.
@@ -193,8 +195,8 @@ class FaceReadSessionTest : public ::testing::Test {
 TEST_F(FaceReadSessionTest, ReadsWhatSingleReadsReadInBothEditions) {
   for (int edition : {kaocg::kEditionExpansion, kaocg::kEditionBase}) {
     edition_ = edition;
-    fs::remove_all(dir_.path() / "user");
-    fs::remove_all(data_);
+    kaocg_test::RemoveTree(dir_.path() / "user");
+    kaocg_test::RemoveTree(data_);
     fs::create_directories(data_);
     MakeInstallation();
     ExpectSessionReadsAsSingleReads(edition == kaocg::kEditionBase ? "base game" : "expansion");
@@ -259,7 +261,7 @@ TEST_F(FaceReadSessionTest, DamagedHeadersAndIndexesFailAsSingleReadsDo) {
       {"index points past the end", [&] { WriteBytes(path, 32, {0xF0, 0xFF, 0xFF, 0xFF}); }},
   };
   for (const Damage& d : damages) {
-    fs::remove_all(dir_.path() / "user");
+    kaocg_test::RemoveTree(dir_.path() / "user");
     MakeInstallation();
     d.apply();
     ExpectSessionReadsAsSingleReads(d.what);

@@ -8,6 +8,17 @@
 
 namespace kaocg_test {
 
+// Removes a folder with everything in it; read-only files and folders made
+// by a test must not stop it (Windows refuses to delete a read-only file).
+inline void RemoveTree(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ec);
+  std::filesystem::remove_all(path, ec);
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -21,15 +32,7 @@ class TempDir {
     }
     if (path_.empty()) throw std::runtime_error("cannot create a private folder");
   }
-  ~TempDir() {
-    std::error_code ec;
-    // Read-only files and folders made by a test must not stop the clean-up.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
+  ~TempDir() { RemoveTree(path_); }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 

@@ -36,10 +36,9 @@ inline std::map<std::string, std::string> TreeSnapshot(const std::filesystem::pa
       files[rel] = "-> " + fs::read_symlink(it->path()).string();
       it.disable_recursion_pending();
     } else if (it->is_regular_file()) {
-      struct stat st {};
-      ::stat(it->path().c_str(), &st);
-      files[rel] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                   std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(FileHash(it->path()));
+      files[rel] = std::to_string(fs::file_size(it->path())) + " " +
+                   std::to_string(fs::last_write_time(it->path()).time_since_epoch().count()) + " " +
+                   std::to_string(FileHash(it->path()));
     }
   }
   return files;

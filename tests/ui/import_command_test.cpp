@@ -199,11 +199,17 @@ class ImportCommand : public ::testing::Test {
   std::map<std::string, std::string> ArchiveStamps() {
     std::map<std::string, std::string> stamps;
     for (const auto& e : std::filesystem::directory_iterator(user + "GRP")) {
+#ifdef _WIN32
+      // Windows keeps no change time: size and modification time only.
+      stamps[e.path().filename().string()] = std::to_string(std::filesystem::file_size(e.path())) + " " +
+          std::to_string(std::filesystem::last_write_time(e.path()).time_since_epoch().count());
+#else
       struct stat st {};
       ::stat(e.path().c_str(), &st);
       auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); };
       stamps[e.path().filename().string()] =
           std::to_string(st.st_size) + " " + time(st.st_mtim) + " " + time(st.st_ctim);
+#endif
     }
     return stamps;
   }
