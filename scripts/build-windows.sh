@@ -222,7 +222,7 @@ wine_path() {
 run_tests() {
   local build=$1
   log "tests under Wine ($build)"
-  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 240 -j"$jobs")
 }
 
 main() {

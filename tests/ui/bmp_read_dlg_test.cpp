@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -102,7 +103,7 @@ class ReadDlg : public ::testing::Test {
     hooks.showMessage = [this](const QString& text) { messages << text; };
     services.pictureFiles = &hooks;
     services.messages = &hooks;
-    folder = QString::fromStdString(dir.path().string());
+    folder = QDir::fromNativeSeparators(QString::fromStdU16String(dir.path().u16string()));
     jpeg = Path("写真.jpg");
     QImage photo(400, 300, QImage::Format_RGB32);
     for (int y = 0; y < 300; ++y)
@@ -111,7 +112,7 @@ class ReadDlg : public ::testing::Test {
     ASSERT_TRUE(photo.save(jpeg, "JPG", 95));
     kaocg_test::MakeGradient(gradient, 200, 150);
     bmp = Path("顔 1.bmp");
-    ASSERT_TRUE(gradient.SaveToFile(bmp.toStdString()));
+    ASSERT_TRUE(gradient.SaveToFile(std::filesystem::path(bmp.toStdU16String())));
   }
 
   QString Path(const char* name) const { return folder + QLatin1Char('/') + QString::fromUtf8(name); }
@@ -210,7 +211,7 @@ TEST_F(ReadDlg, ThreeSizesFromOneJpeg) {
   // The medium face is exactly the selection of the decoded file.
   CDIB decoded, expected;
   std::string message;
-  ASSERT_EQ(ReadPictureFile(jpeg.toStdString(), decoded, message), PictureReadResult::kRead);
+  ASSERT_EQ(ReadPictureFile(std::filesystem::path(jpeg.toStdU16String()), decoded, message), PictureReadResult::kRead);
   CBMPCutModel model({0, 0, 96, 120}, decoded.GetWidth(), decoded.GetHeight());
   model.SetSelection({250, 20, 346, 140});
   ASSERT_TRUE(model.Cut(decoded, expected));
@@ -259,7 +260,7 @@ TEST_F(ReadDlg, AFileDroppedOnASizeLoadsItForThatSize) {
 }
 
 TEST_F(ReadDlg, ARefusedFileShowsTheReadersMessageAndTheSizeKeepsItsFace) {
-  std::string scan = kaocg_test::ReadFile(jpeg.toStdString());
+  std::string scan = kaocg_test::ReadFile(std::filesystem::path(jpeg.toStdU16String()));
   scan.resize(scan.size() * 2 / 3);
   const struct Case {
     const char* name;
@@ -287,7 +288,7 @@ TEST_F(ReadDlg, ARefusedFileShowsTheReadersMessageAndTheSizeKeepsItsFace) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const QString path = Path(c.name);
-      kaocg_test::WriteFile(path.toStdString(), c.bytes);
+      kaocg_test::WriteFile(std::filesystem::path(path.toStdU16String()), c.bytes);
       messages.clear();
       answers = {path};
       EXPECT_FALSE(d.LoadPictureFor(kFaceLarge));

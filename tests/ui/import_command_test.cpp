@@ -123,7 +123,7 @@ class ImportCommand : public ::testing::Test {
     CDIB gradient;
     kaocg_test::MakeGradient(gradient, 200, 150);
     bmp = Path("顔.bmp");
-    ASSERT_TRUE(gradient.SaveToFile(bmp.toStdString()));
+    ASSERT_TRUE(gradient.SaveToFile(std::filesystem::path(bmp.toStdU16String())));
   }
   QString Path(const char* name) const { return QString::fromStdString(dir.folder()) + QString::fromUtf8(name); }
 
@@ -351,7 +351,10 @@ TEST_F(ImportCommand, AFailedWriteIsToldOnceAndTheListShowsWhatIsOnDisk) {
   for (bool onlyLargeMissing : {false, true}) {
     SCOPED_TRACE(onlyLargeMissing ? "the large archive is missing" : "no write succeeds");
     if (onlyLargeMissing) {
-      ASSERT_TRUE(std::filesystem::remove(kaocg_test::EditableArchivePath(user, kaocg_func::kArchiveEditableLarge)));
+      // Windows deletes no read-only file.
+      const auto large = kaocg_test::EditableArchivePath(user, kaocg_func::kArchiveEditableLarge);
+      std::filesystem::permissions(large, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+      ASSERT_TRUE(std::filesystem::remove(large));
     }
     MakeView(onlyLargeMissing ? static_cast<kaocg_func::IFaceStore*>(store.get()) : &unwritable);
     messages.asked.clear();
