@@ -34,6 +34,9 @@ constexpr uint8_t kRegistered[3] = {0x20, 0x90, 0xE0};
 class KaoSelectOnDemo : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "makes its demo installation through a POSIX shell command line";
+#endif
     const int edition = GetParam();
     const std::string cmd = std::string(KAOCG_BINARY_DIR) + "/tools/kaocgtool demo-install '" + dir.path().string() +
                             "' --edition " + (edition == 1 ? "expansion" : "base") +
