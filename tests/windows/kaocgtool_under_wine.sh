@@ -14,7 +14,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1
 wine "$tool" demo-install "$work/demo" --shipped-faces 3 --quiet >/dev/null
 mkdir -p "$WINEPREFIX/drive_c/Games"
-cp -r "$work/demo/game" "$WINEPREFIX/drive_c/Games/Velmora13"
+# Moved, not copied: each case holds a whole installation (about 1 GB).
+mv "$work/demo/game" "$WINEPREFIX/drive_c/Games/Velmora13"
 wine reg add 'HKCU\Software\ZEVA\Velmora13VT\Install' /v InstallInfo /t REG_SZ /d 'C:\Games\Velmora13\' /f >/dev/null
 wine reg add 'HKCU\SOFTWARE\ZEVA\VELMORA13VT\CONFIGS' /f >/dev/null
 
@@ -33,7 +34,9 @@ holder=
 hold_game_mutex() {
   wine "$tool" hold-mutex ZEVA_VELMORA_13_MUTEX > "$work/holder.out" 2>&1 &
   holder=$!
-  for _ in $(seq 100); do grep -q '^holding' "$work/holder.out" && return 0; sleep 0.1; done
+  # A Windows program's first start in a fresh prefix can take a while on a
+  # busy machine.
+  for _ in $(seq 600); do grep -q '^holding' "$work/holder.out" && return 0; sleep 0.1; done
   fail "the mutex holder did not start"
 }
 release() {
@@ -43,7 +46,18 @@ release() {
     holder=
   fi
 }
-trap release EXIT
+# A case that passed leaves nothing behind; a failed one keeps its folder
+# for a look.
+finish() {
+  local status=$?
+  release
+  if ((status == 0)); then
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+  fi
+  return "$status"
+}
+trap finish EXIT
 
 picture() {
   wine "$tool" face export 0 "$work/face.png" >/dev/null 2>&1 ||
