@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Path.h"
+#include "platform/FileCopy.h"
 #include "platform/Services.h"
 
 namespace platform {
@@ -149,26 +150,7 @@ bool PosixFiles::CopyFile(std::string_view from, std::string_view to, bool failI
   const std::string target = Resolve(to);
   struct stat st;
   if (failIfExists && ::stat(target.c_str(), &st) == 0) return false;
-  auto in = Open(from, kModeRead);
-  if (!in) return false;
-  std::string temp;
-  auto out = CreateBeside(to, &temp);
-  if (!out) return false;
-  std::vector<unsigned char> buffer(1 << 20);
-  bool ok = true;
-  for (;;) {
-    const std::size_t got = in->Read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (!out->Write(buffer.data(), got)) {
-      ok = false;
-      break;
-    }
-  }
-  ok = ok && in->Length() >= 0 && out->Length() == in->Length() && out->Flush();
-  out.reset();
-  if (ok) ok = ReplaceFile(temp, to);
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return CopyBesideAndReplace(*this, from, to);
 }
 
 bool PosixFiles::DeleteFile(std::string_view path) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileCopy.h"
 #include "platform/Services.h"
 #include "platform/windows/Backend.h"
 
@@ -155,26 +156,7 @@ bool Win32Files::CreateDirectory(std::string_view path) {
 
 bool Win32Files::CopyFile(std::string_view from, std::string_view to, bool failIfExists) {
   if (failIfExists && ::GetFileAttributesW(SystemPath(to).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-  auto in = Open(from, kModeRead);
-  if (!in) return false;
-  std::string temp;
-  auto out = CreateBeside(to, &temp);
-  if (!out) return false;
-  std::vector<unsigned char> buffer(1 << 20);
-  bool ok = true;
-  for (;;) {
-    const std::size_t got = in->Read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (!out->Write(buffer.data(), got)) {
-      ok = false;
-      break;
-    }
-  }
-  ok = ok && in->Length() >= 0 && out->Length() == in->Length() && out->Flush();
-  out.reset();
-  if (ok) ok = ReplaceFile(temp, to);
-  if (!ok) ::DeleteFileW(ToWide(temp).c_str());
-  return ok;
+  return CopyBesideAndReplace(*this, from, to);
 }
 
 bool Win32Files::DeleteFile(std::string_view path) {
