@@ -27,6 +27,17 @@ bool ReadPngFile(const std::uint8_t* data, std::size_t size, std::string_view fi
   return false;
 }
 
+PictureReadResult ReadPictureBytes(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
+                                   std::string& message) {
+  message.clear();
+  const bool bmp = size >= 2 && data[0] == 'B' && data[1] == 'M';
+  const bool png = pngfile::HasSignature(data, size);
+  const bool ok = bmp   ? ReadBmpFile(data, size, fileName, work, message)
+                  : png ? ReadPngFile(data, size, fileName, work, message)
+                        : ReadJpegFile(data, size, fileName, work, message);
+  return ok ? PictureReadResult::kRead : PictureReadResult::kRefused;
+}
+
 PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work, std::string& message) {
   message.clear();
   std::ifstream file(path, std::ios::binary);
@@ -59,8 +70,5 @@ PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work,
   file.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size));
   // A file that shrank while it was read is read as far as it goes.
   const std::size_t got = static_cast<std::size_t>(file.gcount());
-  const bool ok = bmp   ? ReadBmpFile(bytes.get(), got, name, work, message)
-                  : png ? ReadPngFile(bytes.get(), got, name, work, message)
-                        : ReadJpegFile(bytes.get(), got, name, work, message);
-  return ok ? PictureReadResult::kRead : PictureReadResult::kRefused;
+  return ReadPictureBytes(bytes.get(), got, name, work, message);
 }

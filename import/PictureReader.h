@@ -50,6 +50,11 @@ enum class PictureReadResult {
 // every other file as JPEG.
 PictureReadResult ReadPictureFile(const std::filesystem::path& path, CDIB& work, std::string& message);
 
+// The same read of a picture already in memory (a pasted or dropped
+// picture's bytes); fileName names it in the messages. Never kNotOpened.
+PictureReadResult ReadPictureBytes(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
+                                   std::string& message);
+
 // The message forms of the readers: "file name\ntext" and
 // "text\nBitCount [n] ClrUsed [n]".
 std::string FileMessage(std::string_view fileName, int stringId);

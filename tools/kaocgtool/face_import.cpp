@@ -11,10 +11,10 @@
 #include "facedata/KaoCGArchive.h"
 #include "facedata/KaoCGImageArchive.h"
 #include "import/DIB.h"
+#include "import/FaceCut.h"
 #include "platform/File.h"
 #include "platform/Services.h"
 #include "tools/kaocgtool/Command.h"
-#include "tools/kaocgtool/FaceCut.h"
 #include "tools/kaocgtool/FaceTool.h"
 #include "tools/kaocgtool/PictureFile.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
@@ -24,7 +24,9 @@ namespace kaocgtool {
 namespace {
 
 using namespace kaocg_func;
-
+using kaocg_import::CentredCut;
+using kaocg_import::CutRect;
+using kaocg_import::ScaleByAreaAverage;
 
 struct Request {
   int face = 0;

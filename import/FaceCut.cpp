@@ -1,4 +1,4 @@
-#include "tools/kaocgtool/FaceCut.h"
+#include "import/FaceCut.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "import/DIB.h"
 
-namespace kaocgtool {
+namespace kaocg_import {
 namespace {
 
 // One face pixel's share of a picture row or column.
@@ -81,4 +81,4 @@ bool ScaleByAreaAverage(const CDIB& picture, const CutRect& cut, int width, int 
   return face.Copy(result);
 }
 
-}  // namespace kaocgtool
+}  // namespace kaocg_import

@@ -1,10 +1,11 @@
-// The cuts of the one-picture import: the largest centred cut of a face's
-// aspect, and scaling a cut to a face by area averaging.
+// The cuts of a face from a larger picture: the largest centred cut of a
+// face's aspect, and scaling a cut to a face by area averaging. The range
+// selection and kaocgtool's one-picture import both cut through these.
 #pragma once
 
 class CDIB;
 
-namespace kaocgtool {
+namespace kaocg_import {
 
 struct CutRect {
   int left = 0;
@@ -26,4 +27,4 @@ CutRect CentredCut(int width, int height, int aspectWidth, int aspectHeight);
 // for an empty cut or size, or when memory runs out.
 bool ScaleByAreaAverage(const CDIB& picture, const CutRect& cut, int width, int height, CDIB& face);
 
-}  // namespace kaocgtool
+}  // namespace kaocg_import
