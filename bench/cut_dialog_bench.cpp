@@ -11,10 +11,17 @@
 // range selection: ReadPictureFile, constructing the dialog (display copy
 // at the fit zoom, preview), showing it and running the event loop until
 // its first paint has ended. Beside it, in the same run, `djpeg -outfile
-// /dev/null` decodes the same file as a separate process (wall clock, best
-// of several runs, the process start included); the counter
-// "ratio_to_djpeg" is our best time over djpeg's. The budget is 1.5.
+// /dev/null` decodes the same file as a separate process (best of several
+// runs, the process start included). The machine is often shared, so the
+// ratio "ratio_to_djpeg" is formed from CPU times (ours: the process's CPU
+// time, both threads of the JPEG decoder counting; djpeg's: the child's
+// user and system time), with the wall-clock ratio beside it. The budget is
+// 1.5. BM_ReadPictureFile is the read alone, the share of the decoder, and
+// BM_DisplayCopyAtFit the making of the display copy at the fit zoom.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -33,11 +40,25 @@
 #include "import/PictureReader.h"
 #include "ui/BMPCutDlg.h"
 #include "ui/DialogTemplate.h"
+#include "ui/FaceBitmap.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 4000, kHeight = 3000;
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double ChildrenCpuSeconds() {
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return s(ru.ru_utime) + s(ru.ru_stime);
+}
 
 QApplication& TheQt() {
   static int argc = 1;
@@ -57,6 +78,7 @@ struct Photo {
   std::string jpeg;
   bool ok = false;
   double djpegSeconds = 0;
+  double djpegCpuSeconds = 0;
 
   Photo() {
     const std::string ppm = dir.path().toStdString() + "/photo.ppm";
@@ -84,13 +106,15 @@ struct Photo {
     ok = std::system(("cjpeg -quality 90 -outfile '" + jpeg + "' '" + ppm + "'").c_str()) == 0;
     std::filesystem::remove(ppm);
     if (!ok) return;
-    djpegSeconds = 1e9;
-    for (int i = 0; i < 7; ++i) {
+    djpegSeconds = djpegCpuSeconds = 1e9;
+    for (int i = 0; i < 9; ++i) {
       const auto t0 = Clock::now();
+      const double c0 = ChildrenCpuSeconds();
       if (std::system(("djpeg -outfile /dev/null '" + jpeg + "'").c_str()) != 0) {
         ok = false;
         return;
       }
+      djpegCpuSeconds = std::min(djpegCpuSeconds, ChildrenCpuSeconds() - c0);
       djpegSeconds = std::min(djpegSeconds, std::chrono::duration<double>(Clock::now() - t0).count());
     }
   }
@@ -111,7 +135,7 @@ class PaintWatch : public QObject {
   }
 };
 
-void WaitForPaint(QWidget& w, PaintWatch& watch) {
+void WaitForPaint(PaintWatch& watch) {
   while (!watch.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -137,15 +161,19 @@ void BM_DragRepaintAtFit(benchmark::State& state) {
   PaintWatch watch;
   dlg.installEventFilter(&watch);
   dlg.show();
-  WaitForPaint(dlg, watch);
+  WaitForPaint(watch);
   const QPoint start(234, 150);  // inside the centred selection at the fit
   SendMouse(dlg, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
   int step = 0;
+  double bestCpu = 1e9;
   for (auto _ : state) {
+    const double c0 = ProcessCpuSeconds();
     const QPoint to = start + QPoint((step++ % 2) ? 20 : -20, 0);
     SendMouse(dlg, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     dlg.repaint();
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
   }
+  state.counters["best_cpu_ms"] = bestCpu * 1e3;
   SendMouse(dlg, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
   state.counters["zoom_percent"] = dlg.Model().ZoomPercent();
   dlg.close();
@@ -159,9 +187,10 @@ void BM_ChosenFileToFirstPaint(benchmark::State& state) {
     state.SkipWithError("cjpeg or djpeg is missing");
     return;
   }
-  double best = 1e9;
+  double best = 1e9, bestCpu = 1e9;
   for (auto _ : state) {
     const auto t0 = Clock::now();
+    const double c0 = ProcessCpuSeconds();
     CDIB work, face;
     std::string message;
     if (ReadPictureFile(photo.jpeg, work, message) != PictureReadResult::kRead) {
@@ -172,16 +201,51 @@ void BM_ChosenFileToFirstPaint(benchmark::State& state) {
     PaintWatch watch;
     dlg.installEventFilter(&watch);
     dlg.show();
-    WaitForPaint(dlg, watch);
+    WaitForPaint(watch);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
     state.SetIterationTime(seconds);
     best = std::min(best, seconds);
     dlg.close();
   }
   state.counters["djpeg_ms"] = photo.djpegSeconds * 1e3;
+  state.counters["djpeg_cpu_ms"] = photo.djpegCpuSeconds * 1e3;
   state.counters["best_ms"] = best * 1e3;
-  state.counters["ratio_to_djpeg"] = best / photo.djpegSeconds;
+  state.counters["best_cpu_ms"] = bestCpu * 1e3;
+  state.counters["ratio_to_djpeg"] = bestCpu / photo.djpegCpuSeconds;
+  state.counters["wall_ratio_to_djpeg"] = best / photo.djpegSeconds;
 }
 BENCHMARK(BM_ChosenFileToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_ReadPictureFile(benchmark::State& state) {
+  Photo& photo = ThePhoto();
+  if (!photo.ok) {
+    state.SkipWithError("cjpeg or djpeg is missing");
+    return;
+  }
+  double bestCpu = 1e9;
+  for (auto _ : state) {
+    const double c0 = ProcessCpuSeconds();
+    CDIB work;
+    std::string message;
+    benchmark::DoNotOptimize(ReadPictureFile(photo.jpeg, work, message));
+    bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
+  }
+  state.counters["best_cpu_ms"] = bestCpu * 1e3;
+  state.counters["ratio_to_djpeg"] = bestCpu / photo.djpegCpuSeconds;
+}
+BENCHMARK(BM_ReadPictureFile)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_DisplayCopyAtFit(benchmark::State& state) {
+  Photo& photo = ThePhoto();
+  CDIB work;
+  std::string message;
+  if (!photo.ok || ReadPictureFile(photo.jpeg, work, message) != PictureReadResult::kRead) {
+    state.SkipWithError("the photo cannot be made or read");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(kaocg_ui::DibToScaledQImage(work, 468, 351));
+}
+BENCHMARK(BM_DisplayCopyAtFit)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -117,8 +117,10 @@ HandedPicture HandedPictureOf(const QMimeData* data) {
   for (const QString& f : formats) {
     if (!data->hasFormat(f)) continue;
     out.bytes = data->data(f);
-    if (!out.bytes.isEmpty()) break;
+    if (!out.bytes.isEmpty()) return out;
   }
+  // Only without bytes: asking for the picture would have the toolkit
+  // decode them, past the readers' caps.
   if (data->hasImage()) out.image = qvariant_cast<QImage>(data->imageData());
   return out;
 }
@@ -247,13 +249,10 @@ bool CBMPReadDlg::LoadPictureData(int size, const HandedPicture& picture) {
   m_busy = true;
   const std::string name = kaocg_ui::LoadQString(res::IDS_PASTED_PICTURE).toStdString();
   const bool cut = ReadAndCut(size, name, [&picture, &name](CDIB& work, std::string& message) {
-    // The bytes go through the file readers, with their caps and formats;
-    // the decoded picture is the way left when they refuse them.
+    // The bytes go through the file readers, with their caps and formats.
     if (!picture.bytes.isEmpty()) {
       const auto* data = reinterpret_cast<const std::uint8_t*>(picture.bytes.constData());
-      const PictureReadResult r =
-          ReadPictureBytes(data, static_cast<std::size_t>(picture.bytes.size()), name, work, message);
-      if (r == PictureReadResult::kRead || picture.image.isNull()) return r;
+      return ReadPictureBytes(data, static_cast<std::size_t>(picture.bytes.size()), name, work, message);
     }
     if (kaocg_ui::QImageToWorkPicture(picture.image, work)) return PictureReadResult::kRead;
     message = FileMessage(name, res::IDS_READ_FAILED);

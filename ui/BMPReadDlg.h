@@ -26,14 +26,15 @@ class QDropEvent;
 class QMimeData;
 
 // A picture handed over without a file (the clipboard, a browser's drop):
-// the encoded bytes of one picture type, a decoded picture, or both.
+// the encoded bytes of one picture type, or else a decoded picture.
 struct HandedPicture {
   QByteArray bytes;
   QImage image;
   bool IsEmpty() const { return bytes.isEmpty() && image.isNull(); }
 };
 // What of a picture mime data carries: the bytes of the first picture type
-// in the order PNG, JPEG, WebP, GIF, BMP, any other; and its decoded picture.
+// in the order PNG, JPEG, WebP, GIF, BMP, any other; without any, its
+// decoded picture.
 HandedPicture HandedPictureOf(const QMimeData* data);
 
 class CBMPReadDlg : public CGameDlg {

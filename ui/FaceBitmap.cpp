@@ -48,50 +48,52 @@ QImage DibToScaledQImage(const CDIB& dib, int width, int height) {
   if (dib.IsEmpty() || width <= 0 || height <= 0 || width > pw || height > ph) return QImage();
   QImage out(width, height, QImage::Format_RGB32);
   if (out.isNull()) return QImage();
-  // Picture column x falls into new column x·width / pw, so every new column
-  // takes one or more whole picture columns.
-  std::vector<int> columnOf(static_cast<size_t>(pw));
-  std::vector<std::uint32_t> columns(static_cast<size_t>(width), 0);
-  for (int x = 0; x < pw; ++x) {
-    const int c = static_cast<int>(std::int64_t{x} * width / pw);
-    columnOf[static_cast<size_t>(x)] = c;
-    ++columns[static_cast<size_t>(c)];
-  }
+  // New pixel (c, r) takes the picture's columns from c·pw / width up to
+  // (c + 1)·pw / width and rows likewise: one or more whole pixels each way.
+  auto start = [](int i, int n, int total) { return static_cast<int>(std::int64_t{i} * total / n); };
+  std::vector<int> ends(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) ends[static_cast<size_t>(c)] = start(c + 1, width, pw);
   const bool bgr = dib.GetBitCount() == 24;
   const dib::RowFormat format = dib::RowFormatOf(dib);
   std::vector<RGBQUAD> unpacked(bgr ? 0 : static_cast<size_t>(pw));
   std::vector<std::uint64_t> sums(static_cast<size_t>(width) * 3);
   for (int oy = 0; oy < height; ++oy) {
-    const int y0 = static_cast<int>(std::int64_t{oy} * ph / height);
-    const int y1 = static_cast<int>(std::int64_t{oy + 1} * ph / height);
+    const int y0 = start(oy, height, ph), y1 = start(oy + 1, height, ph);
     std::fill(sums.begin(), sums.end(), 0);
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = dib.GetPixelAddress(0, y);
       if (!row) return QImage();
-      if (bgr) {
-        for (int x = 0; x < pw; ++x, row += 3) {
-          std::uint64_t* s = &sums[static_cast<size_t>(columnOf[static_cast<size_t>(x)]) * 3];
-          s[0] += row[0];
-          s[1] += row[1];
-          s[2] += row[2];
+      if (!bgr && !dib::UnpackRow(format, row, 0, unpacked.size(), unpacked.data())) return QImage();
+      int x = 0;
+      for (int c = 0; c < width; ++c) {
+        const int end = ends[static_cast<size_t>(c)];
+        std::uint64_t b = 0, g = 0, r = 0;
+        if (bgr) {
+          for (const uint8_t* p = row + static_cast<size_t>(x) * 3; x < end; ++x, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+          }
+        } else {
+          for (; x < end; ++x) {
+            const RGBQUAD& q = unpacked[static_cast<size_t>(x)];
+            b += q.rgbBlue;
+            g += q.rgbGreen;
+            r += q.rgbRed;
+          }
         }
-      } else {
-        if (!dib::UnpackRow(format, row, 0, unpacked.size(), unpacked.data())) return QImage();
-        for (int x = 0; x < pw; ++x) {
-          std::uint64_t* s = &sums[static_cast<size_t>(columnOf[static_cast<size_t>(x)]) * 3];
-          const RGBQUAD& q = unpacked[static_cast<size_t>(x)];
-          s[0] += q.rgbBlue;
-          s[1] += q.rgbGreen;
-          s[2] += q.rgbRed;
-        }
+        std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+        s[0] += b;
+        s[1] += g;
+        s[2] += r;
       }
     }
     auto* dst = reinterpret_cast<QRgb*>(out.scanLine(oy));
-    const std::uint64_t rows = static_cast<std::uint64_t>(y1 - y0);
-    for (int x = 0; x < width; ++x) {
-      const std::uint64_t n = columns[static_cast<size_t>(x)] * rows;
-      const std::uint64_t* s = &sums[static_cast<size_t>(x) * 3];
-      dst[x] = qRgb(static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[1] + n / 2) / n),
+    for (int c = 0; c < width; ++c) {
+      const std::uint64_t n =
+          static_cast<std::uint64_t>(start(c + 1, width, pw) - start(c, width, pw)) * static_cast<std::uint64_t>(y1 - y0);
+      const std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+      dst[c] = qRgb(static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[1] + n / 2) / n),
                     static_cast<int>((s[0] + n / 2) / n));
     }
   }
