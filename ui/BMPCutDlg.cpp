@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -10,9 +11,11 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "import/DIB.h"
+#include "res/strings.h"
 #include "res/templates.h"
 #include "ui/DialogControls.h"
 #include "ui/DialogTemplate.h"
@@ -35,21 +38,50 @@ static_assert(std::size(kBarActions) == 7, "every slider action but none");
 
 QRect ToQRect(const CDIBRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
+// The keys of the zoom: + and − step, 1 shows the picture 1:1.
+enum class ZoomKey { kNone, kIn, kOut, kActual };
+ZoomKey ZoomKeyOf(const QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return ZoomKey::kNone;
+  switch (e->key()) {
+    case Qt::Key_Plus: return ZoomKey::kIn;
+    case Qt::Key_Minus: return ZoomKey::kOut;
+    case Qt::Key_1: return ZoomKey::kActual;
+    default: return ZoomKey::kNone;
+  }
+}
+
 }  // namespace
 
 CBMPCutDlg::CBMPCutDlg(const CDIBRect& target, const CDIB& picture, CDIB& face, QWidget* parent)
     : CGameDlg(parent, kaocg_ui::kStyleCaption),
       m_model(target, picture.GetWidth(), picture.GetHeight()),
       m_picture(picture),
-      m_face(face),
-      m_shown(kaocg_ui::DibToQImage(picture)) {
+      m_face(face) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_BMP_CUT);
   setWindowTitle(QString::fromUtf8(t->caption));
   setFont(kaocg_ui::TemplateFont(*t));
   AddControls(kaocg_ui::CreateTemplateControls(this, *t));
-  // The dialog keeps the template's size; its layout never resizes it.
-  ResizeWindow(kaocg_ui::DluToPixelsX(*t, t->cx) + kaocg_ui::NonClientWidth(Style()),
-               kaocg_ui::DluToPixelsY(*t, t->cy) + kaocg_ui::NonClientHeight(Style()));
+  m_previewCaption = new QLabel(kaocg_ui::LoadQString(res::IDS_CUT_PREVIEW), this);
+  m_zoomText = new QLabel(this);
+  for (QLabel* l : {m_previewCaption, m_zoomText}) l->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  // Opens at the smallest size, the template's with room for the preview;
+  // the user may make it larger, never smaller. The layout never resizes it.
+  const CutPoint least = CBMPCutModel::MinimumClientSize(kaocg_ui::DluToPixelsX(*t, t->cx),
+                                                         kaocg_ui::DluToPixelsY(*t, t->cy));
+  ResizeWindow(least.x + kaocg_ui::NonClientWidth(Style()), least.y + kaocg_ui::NonClientHeight(Style()));
+  setMinimumSize(least.x, least.y);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setSizeGripEnabled(true);
+
+  m_model.Open();
+  ApplyLayout();
+  MakePreview(false);
+  m_exactPreview.setSingleShot(true);
+  m_exactPreview.setInterval(0);
+  connect(&m_exactPreview, &QTimer::timeout, this, [this] {
+    MakePreview(true);
+    update(ToQRect(CBMPCutModel::ComputeLayout({0, 0, width(), height()}).preview));
+  });
 
   connect(static_cast<QPushButton*>(GetDlgItem(res::IDOK)), &QPushButton::clicked, this, [this] { OnOK(); });
   connect(static_cast<QPushButton*>(GetDlgItem(res::IDCANCEL)), &QPushButton::clicked, this,
@@ -65,6 +97,41 @@ CBMPCutDlg::CBMPCutDlg(const CDIBRect& target, const CDIB& picture, CDIB& face, 
 
 CBMPCutDlg::~CBMPCutDlg() = default;
 
+bool CBMPCutDlg::HasPicture() const {
+  if (m_picture.IsEmpty() || m_picture.GetWidth() <= 0 || m_picture.GetHeight() <= 0) return false;
+  return !(m_model.Zoom() < CutZoom{}) || !m_shown.isNull();
+}
+
+void CBMPCutDlg::MakeDisplayCopy() {
+  if (!(m_model.Zoom() < CutZoom{})) {
+    m_shown = QImage();
+    return;
+  }
+  const QSize size(m_model.ZoomedWidth(), m_model.ZoomedHeight());
+  if (m_shown.size() != size) m_shown = kaocg_ui::DibToScaledQImage(m_picture, size.width(), size.height());
+}
+
+void CBMPCutDlg::ZoomChanged() {
+  MakeDisplayCopy();
+  SyncBars();
+  m_zoomText->setText(kaocg_ui::LoadQString(res::IDS_CUT_ZOOM).arg(m_model.ZoomPercent()));
+  update();
+}
+
+void CBMPCutDlg::MakePreview(bool exact) {
+  CDIB face;
+  const bool made = exact ? m_model.Cut(m_picture, face) : m_model.CutByNearestPixel(m_picture, face);
+  m_preview = made ? kaocg_ui::DibToQImage(face) : QImage();
+  // A cut that cannot average is exact by nearest pixel already.
+  m_previewExact = exact || !m_model.AveragesCut();
+}
+
+void CBMPCutDlg::SelectionChanged() {
+  MakePreview(false);
+  if (!m_model.Dragging() && !m_previewExact) m_exactPreview.start();
+  update();
+}
+
 QRect CBMPCutDlg::PictureArea() const { return ToQRect(m_model.PictureArea()); }
 
 QScrollBar* CBMPCutDlg::HorizontalBar() const { return static_cast<QScrollBar*>(GetDlgItem(res::IDC_CUT_HSCROLL)); }
@@ -78,9 +145,10 @@ void CBMPCutDlg::ApplyLayout() {
   GetDlgItem(res::IDCANCEL)->setGeometry(ToQRect(l.cancel));
   VerticalBar()->setGeometry(ToQRect(l.verticalBar));
   HorizontalBar()->setGeometry(ToQRect(l.horizontalBar));
+  m_previewCaption->setGeometry(ToQRect(l.previewCaption));
+  m_zoomText->setGeometry(ToQRect(l.zoomText));
   m_model.ApplyLayout(client);
-  SyncBars();
-  update();
+  ZoomChanged();
 }
 
 void CBMPCutDlg::SyncBars() {
@@ -126,26 +194,59 @@ void CBMPCutDlg::OnCancel() {
 }
 
 void CBMPCutDlg::keyPressEvent(QKeyEvent* e) {
+  const ZoomKey key = ZoomKeyOf(e);
+  if (key != ZoomKey::kNone) {
+    const CutPoint c = m_model.AreaCentre();
+    const bool changed = key == ZoomKey::kIn    ? m_model.ZoomIn(c.x, c.y)
+                         : key == ZoomKey::kOut ? m_model.ZoomOut(c.x, c.y)
+                                                : m_model.ZoomAt(CutZoom{}, c.x, c.y);
+    if (changed) ZoomChanged();
+    e->accept();
+    return;
+  }
   if (!kaocg_ui::PressFocusedButton(this, e)) CGameDlg::keyPressEvent(e);
 }
 
 void CBMPCutDlg::paintEvent(QPaintEvent*) {
-  const QRect area = PictureArea();
-  if (m_shown.isNull() || area.isEmpty()) return;
+  // The exact preview waits until the picture is on the screen.
+  if (!m_previewExact && !m_model.Dragging() && !m_exactPreview.isActive()) m_exactPreview.start();
   QPainter p(this);
+  const QRect box = ToQRect(CBMPCutModel::ComputeLayout({0, 0, width(), height()}).preview);
+  if (!m_preview.isNull())
+    p.drawImage(box.left() + (box.width() - m_preview.width()) / 2, box.top() + (box.height() - m_preview.height()) / 2,
+                m_preview);
+
+  const QRect area = PictureArea();
+  if (!HasPicture() || area.isEmpty()) return;
   p.setClipRect(area);
   const int h = m_model.HorizontalBar().position;
   const int v = m_model.VerticalBar().position;
   // Black wherever the picture ends inside the area.
   p.fillRect(area, Qt::black);
-  const QRect visible = QRect(area.left() - h, area.top() - v, m_shown.width(), m_shown.height()) & area;
-  p.drawImage(visible.topLeft(), m_shown, visible.translated(h - area.left(), v - area.top()));
+  const QRect visible =
+      QRect(area.left() - h, area.top() - v, m_model.ZoomedWidth(), m_model.ZoomedHeight()) & area;
+  if (!m_shown.isNull()) {
+    p.drawImage(visible.topLeft(), m_shown, visible.translated(h - area.left(), v - area.top()));
+  } else if (!visible.isEmpty()) {
+    // The picture pixels under the visible part, each drawn as the block of
+    // screen pixels the zoom gives it.
+    const CutPoint first = m_model.ClientToPicture(visible.left(), visible.top());
+    const CutPoint last = m_model.ClientToPicture(visible.right(), visible.bottom());
+    const int x0 = std::max(first.x, 0), y0 = std::max(first.y, 0);
+    const int x1 = std::min(last.x, m_picture.GetWidth() - 1), y1 = std::min(last.y, m_picture.GetHeight() - 1);
+    const QImage part = kaocg_ui::DibToQImage(m_picture, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    if (!part.isNull()) {
+      const CutPoint a = m_model.PictureToClient({x0, y0}), b = m_model.PictureToClient({x1 + 1, y1 + 1});
+      p.drawImage(QRect(a.x, a.y, b.x - a.x, b.y - a.y), part);
+    }
+  }
 
   // The outline inverts what lies under it, so it shows on any picture. One
   // region, so that no pixel where two edges meet is inverted twice.
   const CDIBRect& s = m_model.Selection();
-  const int left = s.left - h + area.left(), right = s.right - 1 - h + area.left();
-  const int top = s.top - v + area.top(), bottom = s.bottom - 1 - v + area.top();
+  const CutPoint topLeft = m_model.PictureToClient({s.left, s.top});
+  const CutPoint pastEnd = m_model.PictureToClient({s.right, s.bottom});
+  const int left = topLeft.x, right = pastEnd.x - 1, top = topLeft.y, bottom = pastEnd.y - 1;
   auto inRows = [&](int y) { return y >= visible.top() && y <= visible.bottom(); };
   auto inColumns = [&](int x) { return x >= visible.left() && x <= visible.right(); };
   QRegion outline;
@@ -157,9 +258,9 @@ void CBMPCutDlg::paintEvent(QPaintEvent*) {
   for (const QRect& r : outline) p.fillRect(r, Qt::white);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-  const CutPoint handle = m_model.Handle();
-  const QRect square(handle.x - h + area.left(), handle.y - v + area.top(), CBMPCutModel::kHandleSize,
-                     CBMPCutModel::kHandleSize);
+  // Anywhere in the area, also on the black past the picture: a selection
+  // that spans the picture (the centred one often does) keeps its handle.
+  const QRect square = ToQRect(m_model.HandleSquare());
   if (area.contains(square)) {
     p.fillRect(square, Qt::white);
     p.fillRect(square.adjusted(1, 1, -1, -1), Qt::black);
@@ -181,7 +282,7 @@ void CBMPCutDlg::mousePressEvent(QMouseEvent* e) {
 
 void CBMPCutDlg::mouseMoveEvent(QMouseEvent* e) {
   m_pointer = e->position().toPoint();
-  if (m_model.MouseMove(m_pointer.x(), m_pointer.y())) update();
+  if (m_model.MouseMove(m_pointer.x(), m_pointer.y())) SelectionChanged();
 }
 
 void CBMPCutDlg::mouseReleaseEvent(QMouseEvent* e) {
@@ -189,8 +290,10 @@ void CBMPCutDlg::mouseReleaseEvent(QMouseEvent* e) {
     QDialog::mouseReleaseEvent(e);
     return;
   }
+  const bool dragged = m_model.Dragging();
   m_model.MouseUp();
   m_autoScroll.stop();
+  if (dragged) SelectionChanged();
 }
 
 void CBMPCutDlg::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -199,12 +302,25 @@ void CBMPCutDlg::mouseDoubleClickEvent(QMouseEvent* e) {
     return;
   }
   const QPoint pt = e->position().toPoint();
-  if (m_model.DoubleClick(pt.x(), pt.y())) update();
+  if (m_model.DoubleClick(pt.x(), pt.y())) SelectionChanged();
 }
 
 void CBMPCutDlg::Wheel(QWheelEvent* e, const QScrollBar* overBar) {
   const QPoint d = e->angleDelta();
   bool moved = false;
+  if (e->modifiers() & Qt::ControlModifier) {
+    // A notch a step, anchored at the pointer; a smooth wheel's small
+    // deltas still step once each.
+    const int delta = d.y() ? d.y() : d.x();
+    const QPoint at = mapFromGlobal(e->globalPosition().toPoint());
+    const int steps = std::max(1, std::abs(delta) / CBMPCutModel::kWheelNotch);
+    bool zoomed = false;
+    for (int i = 0; delta && i < steps; ++i)
+      zoomed |= delta > 0 ? m_model.ZoomIn(at.x(), at.y()) : m_model.ZoomOut(at.x(), at.y());
+    e->accept();
+    if (zoomed) ZoomChanged();
+    return;
+  }
   if (e->modifiers() & Qt::ShiftModifier) {
     // Some systems turn a shifted wheel into a horizontal one themselves.
     moved = m_model.Wheel(false, d.y() ? d.y() : d.x());
@@ -234,8 +350,13 @@ bool CBMPCutDlg::eventFilter(QObject* watched, QEvent* e) {
 void CBMPCutDlg::OnAutoScrollTick() {
   if (m_model.AutoScroll(m_pointer.x(), m_pointer.y())) {
     SyncBars();
-    update();
+    SelectionChanged();
   }
+}
+
+void CBMPCutDlg::resizeEvent(QResizeEvent* e) {
+  QDialog::resizeEvent(e);
+  if (!isMinimized()) ApplyLayout();
 }
 
 void CBMPCutDlg::hideEvent(QHideEvent* e) {

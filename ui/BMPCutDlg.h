@@ -1,8 +1,11 @@
-// CBMPCutDlg (範囲選択): shows an imported picture unscaled and lets the user
-// place a selection of the face's aspect on it; 決定 cuts that part into the
-// face picture at the face's size, 中止 leaves the face as it was. Where the
-// selection lies and how the mouse, the wheel and the bars move it are
-// CBMPCutModel's rules; the window shows them and feeds them its input.
+// CBMPCutDlg (範囲選択): shows an imported picture, a large one scaled to
+// fit and zoomable up to 400 %, and lets the user place a selection of the
+// face's aspect on it while a preview beside the buttons shows the face as
+// it will be cut; 決定 cuts that part into the face picture at the face's
+// size, 中止 leaves the face as it was. Where the selection lies, the zoom
+// and how the mouse, the wheel, the keys and the bars move them are
+// CBMPCutModel's rules; the window shows them and feeds them its input. The
+// window can be made larger than its template; the picture area grows.
 #pragma once
 
 #include <QImage>
@@ -14,6 +17,7 @@
 #include "ui/GameDlg.h"
 
 class CDIB;
+class QLabel;
 class QScrollBar;
 
 class CBMPCutDlg : public CGameDlg {
@@ -32,7 +36,7 @@ class CBMPCutDlg : public CGameDlg {
 
   // False when the picture could not be made ready for the screen (too big
   // for the memory left); such a dialog shows nothing worth running.
-  bool HasPicture() const { return !m_shown.isNull(); }
+  bool HasPicture() const;
 
   const CBMPCutModel& Model() const { return m_model; }
   // The client rectangle that shows the picture.
@@ -40,6 +44,13 @@ class CBMPCutDlg : public CGameDlg {
   QScrollBar* HorizontalBar() const;
   QScrollBar* VerticalBar() const;
   bool AutoScrollRunning() const { return m_autoScroll.isActive(); }
+  // The face as the preview shows it, and whether it is the exact cut of
+  // 決定 (while dragging it is cut by nearest pixel, exact once the
+  // selection rests).
+  const QImage& Preview() const { return m_preview; }
+  bool PreviewExact() const { return m_previewExact; }
+  // The zoom indicator beside the preview.
+  QLabel* ZoomText() const { return m_zoomText; }
 
  protected:
   // The dialog places its controls from its client rectangle.
@@ -56,6 +67,9 @@ class CBMPCutDlg : public CGameDlg {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  // Every size is laid out again: the layout never resizes this dialog, so
+  // the base's guard against its own resizes is not needed.
+  void resizeEvent(QResizeEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -66,11 +80,26 @@ class CBMPCutDlg : public CGameDlg {
   void OnAutoScrollTick();
   // Shows the model's bars on the scroll bar controls.
   void SyncBars();
+  // After the model's zoom changed: the display copy, the bars and the
+  // indicator follow.
+  void ZoomChanged();
+  // The display copy for a zoom below 1:1, made once per zoom; at 1:1 and
+  // above each paint converts the visible part only.
+  void MakeDisplayCopy();
+  // A changed selection: the preview follows by nearest pixel at once, and
+  // exactly once the selection rests.
+  void SelectionChanged();
+  void MakePreview(bool exact);
 
   CBMPCutModel m_model;
   const CDIB& m_picture;
   CDIB& m_face;
-  QImage m_shown;
+  QImage m_shown;  // the whole picture at the zoom, below 1:1
+  QImage m_preview;
+  bool m_previewExact = false;
+  QTimer m_exactPreview;
+  QLabel* m_previewCaption = nullptr;
+  QLabel* m_zoomText = nullptr;
   QTimer m_autoScroll;
   QPoint m_pointer;  // the last client position the mouse reported
 };

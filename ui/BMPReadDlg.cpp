@@ -1,6 +1,8 @@
 #include "ui/BMPReadDlg.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -91,7 +93,37 @@ QString DroppedFile(const QMimeData* data) {
   return urls.front().toLocalFile();
 }
 
+bool IsPictureType(const QString& format) { return format.startsWith(QLatin1String("image/")); }
+
+// Whether a drag brings something to read: one local file, or a picture's
+// bytes or the picture itself. A web address alone is never fetched.
+bool CarriesPicture(const QMimeData* data) {
+  if (!data) return false;
+  if (!DroppedFile(data).isEmpty() || data->hasImage()) return true;
+  const QStringList formats = data->formats();
+  return std::any_of(formats.begin(), formats.end(), IsPictureType);
+}
+
 }  // namespace
+
+HandedPicture HandedPictureOf(const QMimeData* data) {
+  HandedPicture out;
+  if (!data) return out;
+  static const char* const kPreferred[] = {"image/png", "image/jpeg", "image/webp", "image/gif", "image/bmp"};
+  QStringList formats;
+  for (const char* f : kPreferred) formats << QString::fromLatin1(f);
+  for (const QString& f : data->formats())
+    if (IsPictureType(f) && !formats.contains(f)) formats << f;
+  for (const QString& f : formats) {
+    if (!data->hasFormat(f)) continue;
+    out.bytes = data->data(f);
+    if (!out.bytes.isEmpty()) return out;
+  }
+  // Only without bytes: asking for the picture would have the toolkit
+  // decode them, past the readers' caps.
+  if (data->hasImage()) out.image = qvariant_cast<QImage>(data->imageData());
+  return out;
+}
 
 CBMPReadDlg::CBMPReadDlg(const kaocg_ui::ViewServices& services, QString lastFolder, QWidget* parent)
     : CGameDlg(parent, kaocg_ui::kStyleCaption),
@@ -152,6 +184,11 @@ void CBMPReadDlg::OnOK() {
 }
 
 void CBMPReadDlg::keyPressEvent(QKeyEvent* e) {
+  if (e->matches(QKeySequence::Paste)) {
+    e->accept();
+    Paste();
+    return;
+  }
   if (!kaocg_ui::PressFocusedButton(this, e)) CGameDlg::keyPressEvent(e);
 }
 
@@ -175,22 +212,28 @@ bool CBMPReadDlg::LoadPictureFile(int size, const QString& path) {
 }
 
 bool CBMPReadDlg::ReadAndCut(int size, const QString& path) {
+  const std::filesystem::path file(path.toStdU16String());
+  return ReadAndCut(size, QFileInfo(path).fileName().toStdString(), [&file](CDIB& work, std::string& message) {
+    return ReadPictureFile(file, work, message);
+  });
+}
+
+bool CBMPReadDlg::ReadAndCut(int size, const std::string& name,
+                             const std::function<PictureReadResult(CDIB& work, std::string& message)>& read) {
   const kaocg_func::FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(size)];
   CDIB& face = m_faces[static_cast<std::size_t>(size)];
   std::unique_ptr<CBMPCutDlg> cut;
   std::string message;
   {
     kaocg_ui::WaitCursor wait;
-    const std::filesystem::path file(path.toStdU16String());
-    switch (ReadPictureFile(file, m_work, message)) {
+    switch (read(m_work, message)) {
       case PictureReadResult::kNotOpened:
         return false;
       case PictureReadResult::kRefused:
         break;
       case PictureReadResult::kRead:
         cut = std::make_unique<CBMPCutDlg>(CDIBRect{0, 0, g.visibleWidth, g.visibleHeight}, m_work, face, this);
-        if (!cut->HasPicture())
-          message = FileMessage(QFileInfo(path).fileName().toStdString(), res::IDS_READ_FAILED);
+        if (!cut->HasPicture()) message = FileMessage(name, res::IDS_READ_FAILED);
         break;
     }
   }
@@ -199,6 +242,46 @@ bool CBMPReadDlg::ReadAndCut(int size, const QString& path) {
     return false;
   }
   return cut->DoModal() == QDialog::Accepted;
+}
+
+bool CBMPReadDlg::LoadPictureData(int size, const HandedPicture& picture) {
+  if (!ValidSize(size) || picture.IsEmpty()) return false;
+  m_busy = true;
+  const std::string name = kaocg_ui::LoadQString(res::IDS_PASTED_PICTURE).toStdString();
+  const bool cut = ReadAndCut(size, name, [&picture, &name](CDIB& work, std::string& message) {
+    // The bytes go through the file readers, with their caps and formats.
+    if (!picture.bytes.isEmpty()) {
+      const auto* data = reinterpret_cast<const std::uint8_t*>(picture.bytes.constData());
+      return ReadPictureBytes(data, static_cast<std::size_t>(picture.bytes.size()), name, work, message);
+    }
+    if (kaocg_ui::QImageToWorkPicture(picture.image, work)) return PictureReadResult::kRead;
+    message = FileMessage(name, res::IDS_READ_FAILED);
+    return PictureReadResult::kRefused;
+  });
+  if (cut) ShowFace(size);
+  UpdateOkButton();
+  m_busy = false;
+  return cut;
+}
+
+int CBMPReadDlg::PasteSize() const {
+  const QWidget* focus = focusWidget();
+  for (const SizeControls& c : kSizeControls)
+    if (focus && focus == GetDlgItem(c.button)) return c.size;
+  for (const SizeControls& c : kSizeControls)
+    if (!m_loaded[static_cast<std::size_t>(c.size)]) return c.size;
+  return kSizeControls[0].size;
+}
+
+bool CBMPReadDlg::Paste() {
+  if (m_busy) return false;
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  const HandedPicture picture = HandedPictureOf(clipboard ? clipboard->mimeData() : nullptr);
+  if (picture.IsEmpty()) {
+    QApplication::beep();
+    return false;
+  }
+  return LoadPictureData(PasteSize(), picture);
 }
 
 void CBMPReadDlg::ShowFace(int size) {
@@ -232,14 +315,14 @@ int CBMPReadDlg::SizeAt(const QPoint& p) const {
 
 void CBMPReadDlg::dragEnterEvent(QDragEnterEvent* e) {
   // Whether the place is right is the move's to say; one comes at once.
-  if (!m_busy && !DroppedFile(e->mimeData()).isEmpty())
+  if (!m_busy && CarriesPicture(e->mimeData()))
     e->acceptProposedAction();
   else
     e->ignore();
 }
 
 void CBMPReadDlg::dragMoveEvent(QDragMoveEvent* e) {
-  if (!m_busy && SizeAt(e->position().toPoint()) >= 0 && !DroppedFile(e->mimeData()).isEmpty())
+  if (!m_busy && SizeAt(e->position().toPoint()) >= 0 && CarriesPicture(e->mimeData()))
     e->acceptProposedAction();
   else
     e->ignore();
@@ -248,7 +331,9 @@ void CBMPReadDlg::dragMoveEvent(QDragMoveEvent* e) {
 void CBMPReadDlg::dropEvent(QDropEvent* e) {
   const int size = SizeAt(e->position().toPoint());
   const QString path = DroppedFile(e->mimeData());
-  if (m_busy || size < 0 || path.isEmpty()) {
+  // The drag's data goes with the drop; what is read is taken now.
+  const HandedPicture picture = path.isEmpty() ? HandedPictureOf(e->mimeData()) : HandedPicture{};
+  if (m_busy || size < 0 || (path.isEmpty() && picture.IsEmpty())) {
     e->ignore();
     return;
   }
@@ -256,8 +341,11 @@ void CBMPReadDlg::dropEvent(QDropEvent* e) {
   // The drag's source waits until the drop returns; the range selection
   // runs after that.
   m_busy = true;
-  QTimer::singleShot(0, this, [this, size, path] {
+  QTimer::singleShot(0, this, [this, size, path, picture] {
     m_busy = false;
-    LoadPictureFile(size, path);
+    if (!path.isEmpty())
+      LoadPictureFile(size, path);
+    else
+      LoadPictureData(size, picture);
   });
 }

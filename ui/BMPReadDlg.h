@@ -1,22 +1,41 @@
 // CBMPReadDlg (画像取込): the dialog of the import command. For each face
 // size the user picks a picture file (its 読込 button, or by dropping the
-// file on that size's part of the dialog); the file is read into the work
-// picture and the face is cut from it in the range selection dialog. 確定
-// becomes possible once all three faces exist and hands them to the caller.
+// file or a browser's picture on that size's part of the dialog), or pastes
+// a picture (Ctrl+V); it is read into the work picture and the face is cut
+// from it in the range selection dialog. 確定 becomes possible once all
+// three faces exist and hands them to the caller.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include "import/DIB.h"
+#include "import/PictureReader.h"
 #include "ui/GameDlg.h"
 #include "ui/ViewServices.h"
 
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QMimeData;
+
+// A picture handed over without a file (the clipboard, a browser's drop):
+// the encoded bytes of one picture type, or else a decoded picture.
+struct HandedPicture {
+  QByteArray bytes;
+  QImage image;
+  bool IsEmpty() const { return bytes.isEmpty() && image.isNull(); }
+};
+// What of a picture mime data carries: the bytes of the first picture type
+// in the order PNG, JPEG, WebP, GIF, BMP, any other; without any, its
+// decoded picture.
+HandedPicture HandedPictureOf(const QMimeData* data);
 
 class CBMPReadDlg : public CGameDlg {
   Q_OBJECT
@@ -45,6 +64,15 @@ class CBMPReadDlg : public CGameDlg {
   // The same with the file already chosen.
   bool LoadPictureFile(int size, const QString& path);
 
+  // The same with a picture handed over; true when the size got a face.
+  bool LoadPictureData(int size, const HandedPicture& picture);
+  // Ctrl+V: the clipboard's picture for the size whose 読込 button has the
+  // focus, else for the first size without a face (large, medium, small),
+  // else the large. Nothing on the clipboard: a beep, false.
+  bool Paste();
+  // The size Paste works on now.
+  int PasteSize() const;
+
   // The size whose part of the dialog (caption, face and 読込 button) holds
   // a client point, or -1.
   int SizeAt(const QPoint& p) const;
@@ -66,6 +94,10 @@ class CBMPReadDlg : public CGameDlg {
   // Reads the file into the work picture and runs the range selection on
   // it; true when the face of that size was cut.
   bool ReadAndCut(int size, const QString& path);
+  // The same for any read into the work picture; name names the picture in
+  // the messages.
+  bool ReadAndCut(int size, const std::string& name,
+                  const std::function<PictureReadResult(CDIB& work, std::string& message)>& read);
   void ShowFace(int size);
   void UpdateOkButton();
   void ShowMessage(const QString& text);

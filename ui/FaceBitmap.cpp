@@ -11,6 +11,7 @@
 #include "facedata/FaceStore.h"
 #include "import/DIB.h"
 #include "import/DibRow.h"
+#include "import/PngFile.h"
 #include "res/strings.h"
 #include "ui/DialogTemplate.h"
 #include "ui/ViewServices.h"
@@ -23,6 +24,103 @@ QRgb FromQuad(const RGBQUAD& q) { return qRgb(q.rgbRed, q.rgbGreen, q.rgbBlue); 
 }  // namespace
 
 QImage DibToQImage(const CDIB& dib) { return DibToQImage(dib, INT_MAX, INT_MAX); }
+
+QImage DibToQImage(const CDIB& dib, int x, int y, int width, int height) {
+  if (dib.IsEmpty() || x < 0 || y < 0 || width <= 0 || height <= 0 || width > dib.GetWidth() - x ||
+      height > dib.GetHeight() - y)
+    return QImage();
+  QImage out(width, height, QImage::Format_RGB32);
+  if (out.isNull()) return QImage();
+  const dib::RowFormat format = dib::RowFormatOf(dib);
+  std::vector<RGBQUAD> colours(static_cast<size_t>(width));
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* p = dib.GetPixelAddress(x, y + row);
+    if (!p || !dib::UnpackRow(format, p, dib::PixelInByte(x, dib.GetBitCount()), colours.size(), colours.data()))
+      return QImage();
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(row));
+    for (int i = 0; i < width; ++i) dst[i] = FromQuad(colours[static_cast<size_t>(i)]);
+  }
+  return out;
+}
+
+QImage DibToScaledQImage(const CDIB& dib, int width, int height) {
+  const int pw = dib.GetWidth(), ph = dib.GetHeight();
+  if (dib.IsEmpty() || width <= 0 || height <= 0 || width > pw || height > ph) return QImage();
+  QImage out(width, height, QImage::Format_RGB32);
+  if (out.isNull()) return QImage();
+  // New pixel (c, r) takes the picture's columns from c·pw / width up to
+  // (c + 1)·pw / width and rows likewise: one or more whole pixels each way.
+  auto start = [](int i, int n, int total) { return static_cast<int>(std::int64_t{i} * total / n); };
+  std::vector<int> ends(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) ends[static_cast<size_t>(c)] = start(c + 1, width, pw);
+  const bool bgr = dib.GetBitCount() == 24;
+  const dib::RowFormat format = dib::RowFormatOf(dib);
+  std::vector<RGBQUAD> unpacked(bgr ? 0 : static_cast<size_t>(pw));
+  std::vector<std::uint64_t> sums(static_cast<size_t>(width) * 3);
+  for (int oy = 0; oy < height; ++oy) {
+    const int y0 = start(oy, height, ph), y1 = start(oy + 1, height, ph);
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = dib.GetPixelAddress(0, y);
+      if (!row) return QImage();
+      if (!bgr && !dib::UnpackRow(format, row, 0, unpacked.size(), unpacked.data())) return QImage();
+      int x = 0;
+      for (int c = 0; c < width; ++c) {
+        const int end = ends[static_cast<size_t>(c)];
+        std::uint64_t b = 0, g = 0, r = 0;
+        if (bgr) {
+          for (const uint8_t* p = row + static_cast<size_t>(x) * 3; x < end; ++x, p += 3) {
+            b += p[0];
+            g += p[1];
+            r += p[2];
+          }
+        } else {
+          for (; x < end; ++x) {
+            const RGBQUAD& q = unpacked[static_cast<size_t>(x)];
+            b += q.rgbBlue;
+            g += q.rgbGreen;
+            r += q.rgbRed;
+          }
+        }
+        std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+        s[0] += b;
+        s[1] += g;
+        s[2] += r;
+      }
+    }
+    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(oy));
+    for (int c = 0; c < width; ++c) {
+      const std::uint64_t n =
+          static_cast<std::uint64_t>(start(c + 1, width, pw) - start(c, width, pw)) * static_cast<std::uint64_t>(y1 - y0);
+      const std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+      dst[c] = qRgb(static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[1] + n / 2) / n),
+                    static_cast<int>((s[0] + n / 2) / n));
+    }
+  }
+  return out;
+}
+
+bool QImageToWorkPicture(const QImage& image, CDIB& work) {
+  if (image.isNull() || image.width() <= 0 || image.height() <= 0) return false;
+  const auto w = static_cast<std::uint64_t>(image.width()), h = static_cast<std::uint64_t>(image.height());
+  // The same caps as a PNG file of that size.
+  if (w > pngfile::kMaxSide || h > pngfile::kMaxSide || w * h * 4 > pngfile::kMaxPixelBytes) return false;
+  // Premultiplied colour is the colour laid on black.
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (argb.isNull()) return false;
+  CDIB made;
+  if (!made.Create(argb.width(), -argb.height(), nullptr, 24)) return false;
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    uint8_t* dst = made.GetPixelAddress(0, y);
+    for (int x = 0; x < argb.width(); ++x, dst += 3) {
+      dst[0] = static_cast<uint8_t>(qBlue(src[x]));
+      dst[1] = static_cast<uint8_t>(qGreen(src[x]));
+      dst[2] = static_cast<uint8_t>(qRed(src[x]));
+    }
+  }
+  return work.Copy(made);
+}
 
 QImage DibToQImage(const CDIB& dib, int maxWidth, int maxHeight) {
   if (dib.IsEmpty()) return QImage();

@@ -22,6 +22,18 @@ class IMessageBoxes;
 // the top-left part of at most that size is converted.
 QImage DibToQImage(const CDIB& dib);
 QImage DibToQImage(const CDIB& dib, int maxWidth, int maxHeight);
+// The part of width × height pixels at (x, y), which must lie inside the
+// picture; a null image otherwise.
+QImage DibToQImage(const CDIB& dib, int x, int y, int width, int height);
+// The whole picture shrunk to width × height (each at most the picture's
+// side) by averaging the block of picture pixels under each new pixel, in
+// one pass over the picture: the display copy of a large picture.
+QImage DibToScaledQImage(const CDIB& dib, int width, int height);
+// A picture from elsewhere (the clipboard, a drop) as a 24-bit bottom-up
+// work picture of its own size, transparent parts laid on black. False (work
+// unchanged) for an empty picture, one above the readers' side or pixel
+// caps (checked before anything is converted) or when memory runs out.
+bool QImageToWorkPicture(const QImage& image, CDIB& work);
 
 }  // namespace kaocg_ui
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "import/BMPCutModel.h"
+#include "import/FaceCut.h"
 #include "support/GradientPicture.h"
 
 namespace {
@@ -10,7 +14,7 @@ const CDIBRect kMedium{0, 0, 96, 120};
 const CDIBRect kSmall{0, 0, 60, 60};
 
 // Client rectangle whose picture area is 462 × 376 pixels.
-const CDIBRect kClient{0, 0, 582, 400};
+const CDIBRect kClient{0, 0, 734, 400};
 
 using kaocg_test::MakeGradient;
 
@@ -23,11 +27,152 @@ std::uint32_t Grad(int x, int y) { return (std::uint32_t(x & 0xFF) << 16) | (std
 
 TEST(CutLayout, ControlsAndAreaFollowTheClientRectangle) {
   const CBMPCutLayout l = CBMPCutModel::ComputeLayout(kClient);
-  EXPECT_EQ(l.ok, (CDIBRect{494, 16, 574, 40}));
-  EXPECT_EQ(l.cancel, (CDIBRect{494, 56, 574, 80}));
+  EXPECT_EQ(l.ok, (CDIBRect{646, 16, 726, 40}));
+  EXPECT_EQ(l.cancel, (CDIBRect{646, 56, 726, 80}));
   EXPECT_EQ(l.area, (CDIBRect{0, 0, 462, 376}));
   EXPECT_EQ(l.verticalBar, (CDIBRect{462, 0, 478, 376}));
   EXPECT_EQ(l.horizontalBar, (CDIBRect{0, 376, 462, 392}));
+  // The preview of the large face fits between the bar and the right edge,
+  // below the buttons.
+  EXPECT_EQ(l.preview, (CDIBRect{486, 124, 726, 364}));
+  EXPECT_LE(l.verticalBar.right, l.preview.left);
+  EXPECT_LT(l.cancel.bottom, l.previewCaption.top);
+  EXPECT_LE(l.previewCaption.bottom, l.preview.top);
+  EXPECT_LE(l.preview.bottom, l.zoomText.top);
+  // The template's 588 × 444 keeps its 468 × 420 area and gains the column.
+  EXPECT_EQ(CBMPCutModel::MinimumClientSize(588, 444), (CutPoint{740, 444}));
+  EXPECT_EQ(CBMPCutModel::ComputeLayout({0, 0, 740, 444}).area, (CDIBRect{0, 0, 468, 420}));
+}
+
+TEST(CutOpen, ALargePictureGetsTheCentredCutAndTheFit) {
+  struct Case {
+    CDIBRect target;
+    int pw, ph;
+    CDIBRect selection;
+  } cases[] = {
+      {kLarge, 4000, 3000, {500, 0, 3500, 3000}},
+      {kMedium, 4000, 3000, {800, 0, 3200, 3000}},  // 4 : 5, 600 times
+      {kSmall, 3000, 4000, {0, 500, 3000, 3500}},
+      {kMedium, 96, 120, kMedium},                  // exactly the face
+      // Smaller than the face one way or both: the corner start.
+      {kLarge, 200, 150, kLarge},
+      {kMedium, 1000, 100, kMedium},
+  };
+  for (const Case& c : cases) {
+    CBMPCutModel m(c.target, c.pw, c.ph);
+    m.Open();
+    m.ApplyLayout(kClient);
+    EXPECT_EQ(m.Selection(), c.selection) << c.pw << "x" << c.ph;
+    EXPECT_EQ(m.Handle(), (CutPoint{c.selection.right + 1, c.selection.bottom + 1}));
+  }
+  // 4000 × 3000 in 462 × 376: the width decides, 462 / 4000.
+  CBMPCutModel m(kLarge, 4000, 3000);
+  m.Open();
+  m.ApplyLayout(kClient);
+  EXPECT_EQ(m.Zoom(), (CutZoom{462, 4000}));
+  EXPECT_EQ(m.ZoomPercent(), 12);
+  EXPECT_EQ(m.ZoomedWidth(), 462);
+  EXPECT_EQ(m.ZoomedHeight(), 346);
+  EXPECT_FALSE(m.HorizontalBar().enabled);
+  EXPECT_FALSE(m.VerticalBar().enabled);
+  EXPECT_EQ(m.ClientToPicture(461, 0), (CutPoint{3991, 0}));
+  // Follows the fit while the area changes; a picture that fits stays 1:1.
+  m.ApplyLayout({0, 0, 924 + 272, 800});
+  EXPECT_EQ(m.Zoom(), (CutZoom{924, 4000}));
+  CBMPCutModel fits(kLarge, 300, 200);
+  fits.Open();
+  fits.ApplyLayout(kClient);
+  EXPECT_EQ(fits.Zoom(), CutZoom{});
+}
+
+TEST(CutZoomSteps, FromTheFitTo400AndBack) {
+  CBMPCutModel m(kMedium, 1000, 800);
+  m.Open();
+  m.ApplyLayout(kClient);  // fit 462 / 1000
+  const CutPoint c = m.AreaCentre();
+  std::vector<int> in, out;
+  while (m.ZoomIn(c.x, c.y)) in.push_back(m.ZoomPercent());
+  while (m.ZoomOut(c.x, c.y)) out.push_back(m.ZoomPercent());
+  EXPECT_EQ(in, (std::vector<int>{50, 67, 100, 150, 200, 300, 400}));
+  EXPECT_EQ(out, (std::vector<int>{300, 200, 150, 100, 67, 50, 46}));
+  EXPECT_TRUE(m.FollowsFit());
+  // A picture that fits unscaled starts at 1:1 and never goes below.
+  CBMPCutModel fits(kMedium, 300, 200);
+  fits.ApplyLayout(kClient);
+  EXPECT_FALSE(fits.ZoomOut(10, 10));
+  EXPECT_TRUE(fits.ZoomIn(10, 10));
+  EXPECT_EQ(fits.ZoomPercent(), 150);
+}
+
+TEST(CutZoomSteps, TheAnchorStaysOnItsPicturePointAndTheSelectionInPicturePixels) {
+  CBMPCutModel m(kMedium, 1000, 800);
+  m.Open();
+  m.ApplyLayout(kClient);
+  const CDIBRect selection = m.Selection();
+  struct Step {
+    const char* name;
+    CutZoom zoom;
+    CutPoint anchor;
+  } steps[] = {
+      {"1:1 at the centre", {1, 1}, {231, 188}}, {"2:1 at a corner", {2, 1}, {20, 30}},
+      {"4:1", {4, 1}, {400, 300}},               {"2:3", {2, 3}, {100, 100}},
+      {"beyond 4:1 is held", {8, 1}, {5, 5}},    {"below the fit is held", {1, 10}, {231, 188}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const CutPoint before = m.ClientToPicture(s.anchor.x, s.anchor.y);
+    m.ZoomAt(s.zoom, s.anchor.x, s.anchor.y);
+    const CutPoint after = m.ClientToPicture(s.anchor.x, s.anchor.y);
+    // Within the bar's whole-pixel rounding; at the fit the whole picture
+    // shows and no bar is left to hold the point.
+    if (m.HorizontalBar().enabled && m.VerticalBar().enabled) {
+      const int slack = 1 + static_cast<int>(m.Zoom().den / m.Zoom().num);
+      EXPECT_LE(std::abs(after.x - before.x), slack);
+      EXPECT_LE(std::abs(after.y - before.y), slack);
+    }
+    EXPECT_EQ(m.Selection(), selection);
+    // From 1:1 up, picture and client pixels map onto each other; the
+    // handle square keeps its screen size.
+    if (!(m.Zoom() < CutZoom{})) {
+      const CutPoint p{450, 380};
+      const CutPoint q = m.PictureToClient(p);
+      EXPECT_EQ(m.ClientToPicture(q.x, q.y), p);
+    }
+    const CDIBRect h = m.HandleSquare();
+    EXPECT_EQ(h.right - h.left, CBMPCutModel::kHandleSize);
+    EXPECT_EQ(h.bottom - h.top, CBMPCutModel::kHandleSize);
+  }
+  EXPECT_EQ(m.Zoom(), (CutZoom{462, 1000}));  // held at the fit
+  // At 1:1 from the fit, anchored at the centre: picture (500, 406.9) stays
+  // under (231, 188).
+  m.ZoomAt({1, 1}, 231, 188);
+  EXPECT_EQ(m.HorizontalBar().position, 269);
+  EXPECT_EQ(m.VerticalBar().position, 219);
+  EXPECT_EQ(m.HorizontalBar().limit, 538);
+  // A zoom by hand leaves the fit: a larger area keeps 1:1 and the place.
+  m.ApplyLayout({0, 0, 800 + 272, 600});
+  EXPECT_EQ(m.Zoom(), CutZoom{});
+  EXPECT_EQ(m.HorizontalBar().position, 200);  // held at the new limit
+  EXPECT_EQ(m.VerticalBar().position, 219);
+}
+
+TEST(CutZoomSteps, AtTheFitTheMinimumAndTheHandleStayInPicturePixels) {
+  CBMPCutModel m(kLarge, 4000, 3000);
+  m.Open();
+  m.ApplyLayout(kClient);
+  // Selection (500, 0, 3500, 3000); its handle square starts at client
+  // (3501 × 462 / 4000, 3001 × 462 / 4000) = (404, 346).
+  EXPECT_EQ(m.HandleSquare(), (CDIBRect{404, 346, 414, 356}));
+  ASSERT_TRUE(m.MouseDown(405, 347, true, false));
+  ASSERT_TRUE(m.Resizing());
+  m.MouseMove(0, 0);
+  EXPECT_EQ(m.Selection(), (CDIBRect{500, 0, 556, 56}));
+  EXPECT_EQ(m.Handle(), (CutPoint{557, 57}));
+  m.MouseUp();
+  // A drag moves by the pointer's way in picture pixels.
+  m.MouseDown(60, 2, true, false);  // picture (519, 17)
+  m.MouseMove(160, 52);             // picture (1385, 450)
+  EXPECT_EQ(m.Selection(), (CDIBRect{1366, 433, 1422, 489}));
 }
 
 TEST(CutSelection, StartsAtTheTopLeftInTheTargetSize) {
@@ -112,7 +257,7 @@ TEST(CutScroll, RangesAndCodes) {
   fits.ApplyLayout(kClient);
   EXPECT_FALSE(fits.HorizontalBar().enabled);
   EXPECT_FALSE(fits.VerticalBar().enabled);
-  m.ApplyLayout({0, 0, 1200, 900});
+  m.ApplyLayout({0, 0, 1352, 900});
   EXPECT_FALSE(m.HorizontalBar().enabled);
   EXPECT_EQ(m.HorizontalBar().position, 0);
   EXPECT_EQ(m.ClientToPicture(10, 20), (CutPoint{10, 20}));
@@ -248,7 +393,7 @@ TEST(CutFace, OneToOneCopiesTheSelection) {
     for (int x = 0; x < 60; ++x) ASSERT_EQ(Px(face, x, y), Grad(30 + x, 40 + y)) << x << "," << y;
 }
 
-TEST(CutFace, ScalingMapsCornerToCorner) {
+TEST(CutFace, NearestPixelMapsCornerToCorner) {
   CDIB picture;
   MakeGradient(picture, 250, 250);
   struct Case {
@@ -266,7 +411,7 @@ TEST(CutFace, ScalingMapsCornerToCorner) {
     m.ResizeSelection(c.handle.x, c.handle.y);
     const CDIBRect s = m.Selection();
     CDIB face;
-    ASSERT_TRUE(m.Cut(picture, face));
+    ASSERT_TRUE(m.CutByNearestPixel(picture, face));
     const int w = c.target.right, h = c.target.bottom;
     ASSERT_EQ(face.GetWidth(), w);
     ASSERT_EQ(face.GetHeight(), h);
@@ -281,6 +426,42 @@ TEST(CutFace, ScalingMapsCornerToCorner) {
         const int px = static_cast<int>(v >> 16), py = static_cast<int>((v >> 8) & 0xFF);
         ASSERT_TRUE(px >= s.left && px < s.right && py >= s.top && py < s.bottom) << x << "," << y;
       }
+  }
+}
+
+TEST(CutFace, ALargerSelectionIsAveragedASmallerOneTakesTheNearestPixel) {
+  CDIB picture;
+  MakeGradient(picture, 250, 250);
+  struct Case {
+    const char* name;
+    CDIBRect target;
+    CDIBRect selection;
+    bool averaged;
+  } cases[] = {
+      {"smaller", kLarge, {10, 20, 66, 76}, false},
+      {"equal", kSmall, {10, 20, 70, 80}, false},
+      {"larger", kSmall, {5, 7, 204, 206}, true},
+      {"wider only", kMedium, {0, 0, 100, 110}, true},
+      {"taller only", kMedium, {0, 0, 90, 121}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBMPCutModel m(c.target, 250, 250);
+    m.SetSelection(c.selection);
+    EXPECT_EQ(m.AveragesCut(), c.averaged);
+    CDIB face, expected;
+    ASSERT_TRUE(m.Cut(picture, face));
+    EXPECT_FALSE(face.IsTopDown());
+    const int w = c.target.right, h = c.target.bottom;
+    if (c.averaged)
+      ASSERT_TRUE(kaocg_import::ScaleByAreaAverage(
+          picture, {c.selection.left, c.selection.top, c.selection.right - c.selection.left,
+                    c.selection.bottom - c.selection.top},
+          w, h, expected));
+    else
+      ASSERT_TRUE(m.CutByNearestPixel(picture, expected));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ASSERT_EQ(Px(face, x, y), Px(expected, x, y)) << x << "," << y;
   }
 }
 

@@ -201,24 +201,64 @@ struct CutCase {
   std::vector<int> columns, rows;  // the picture pixel behind each face pixel
 };
 
-TEST_F(PictureCommand, CutScalesTheSelectionByNearestPixel) {
+// The 6 x 6 picture's colour, black in the columns the rounding adds.
+Rgb Colour6(int x, int y) { return x < 6 ? Colour(x, y) : Rgb{}; }
+
+// Face pixel (i, j) of a cut (left, top, w x h) shrunk to W x H by area
+// averaging: the mean of the picture pixels under it, each weighted by the
+// part of it that is covered, rounded to the nearest value.
+Rgb AreaMean(int left, int top, int w, int h, int W, int H, int i, int j) {
+  // Measured in 1/W (1/H) picture pixels, face pixel i spans [i w, (i+1) w)
+  // and picture pixel x spans [x W, (x+1) W).
+  auto overlap = [](long long a0, long long a1, long long b0, long long b1) {
+    return std::max(0LL, std::min(a1, b1) - std::max(a0, b0));
+  };
+  long long sum[3] = {}, total = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const long long weight =
+          overlap(i * w, (i + 1) * w, x * W, (x + 1) * W) * overlap(j * h, (j + 1) * h, y * H, (y + 1) * H);
+      const Rgb c = Colour6(left + x, top + y);
+      sum[0] += weight * c.r;
+      sum[1] += weight * c.g;
+      sum[2] += weight * c.b;
+      total += weight;
+    }
+  auto mean = [total](long long v) { return std::uint8_t((v + total / 2) / total); };
+  return {mean(sum[0]), mean(sum[1]), mean(sum[2])};
+}
+
+TEST_F(PictureCommand, CutScalesUpByNearestPixelAndDownByAreaAveraging) {
   // A 6 x 6 picture, 8 wide after rounding: columns 6 and 7 are black but
   // may be selected.
   WriteFile(Path("p.bmp"), Encode(Bmp24(6, 6)));
-  const CutCase cases[] = {
+  const CutCase nearest[] = {
       {" --cut 0 0 8 6 --size 8 6", 8, 6, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5}},
-      {" --cut 2 1 4 4 --size 2 2", 2, 2, {2, 5}, {1, 4}},
       {" --size 4 4 --cut 0 0 2 2", 4, 4, {0, 0, 1, 1}, {0, 0, 1, 1}},
-      {" --cut 4 2 4 4 --size 3 3", 3, 3, {4, 6, 7}, {2, 4, 5}},
-      {" --cut 1 3 5 1 --size 3 2", 3, 2, {1, 3, 5}, {3, 3}},
   };
-  for (const CutCase& c : cases) {
+  for (const CutCase& c : nearest) {
     SCOPED_TRACE(c.options);
     pngtest::RgbPicture png;
     RunAndRead(Path("p.bmp"), c.options, png);
     ExpectPixels(png, c.faceWidth, c.faceHeight, [&](int x, int y) {
-      const int px = c.columns[std::size_t(x)], py = c.rows[std::size_t(y)];
-      return px < 6 ? Colour(px, py) : Rgb{};
+      return Colour6(c.columns[std::size_t(x)], c.rows[std::size_t(y)]);
+    });
+  }
+  // A selection larger than the face either way is averaged.
+  const struct {
+    const char* options;
+    int left, top, w, h, faceWidth, faceHeight;
+  } averaged[] = {
+      {" --cut 2 1 4 4 --size 2 2", 2, 1, 4, 4, 2, 2},
+      {" --cut 4 2 4 4 --size 3 3", 4, 2, 4, 4, 3, 3},
+      {" --cut 1 3 5 1 --size 3 2", 1, 3, 5, 1, 3, 2},
+  };
+  for (const auto& c : averaged) {
+    SCOPED_TRACE(c.options);
+    pngtest::RgbPicture png;
+    RunAndRead(Path("p.bmp"), c.options, png);
+    ExpectPixels(png, c.faceWidth, c.faceHeight, [&](int x, int y) {
+      return AreaMean(c.left, c.top, c.w, c.h, c.faceWidth, c.faceHeight, x, y);
     });
   }
   // The editor's large face out of a small selection.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -16,6 +19,7 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "import/BMPCutModel.h"
 #include "import/DIB.h"
+#include "import/FaceCut.h"
 #include "import/PictureReader.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
@@ -53,6 +57,13 @@ QLabel* Label(CBMPReadDlg& d, int id) { return qobject_cast<QLabel*>(d.GetDlgIte
             db = std::abs(int(rgb & 0xFF) - qBlue(want));
   if (dr <= 12 && dg <= 12 && db <= 12) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << std::hex << rgb << " is not near " << (want & 0xFFFFFF);
+}
+
+// The face that area averaging makes of a cut.
+std::vector<std::uint8_t> Averaged(const CDIB& picture, const kaocg_import::CutRect& cut, int w, int h) {
+  CDIB out;
+  EXPECT_TRUE(kaocg_import::ScaleByAreaAverage(picture, cut, w, h, out));
+  return Pixels(out);
 }
 
 // A BMP file header and 40-byte info header (or infoSize bytes of it) with
@@ -151,22 +162,30 @@ TEST_F(ReadDlg, ThreeSizesFromOneJpeg) {
 
     // Large as it comes, medium by a double click into the top right
     // quarter, small dragged into the bottom left one.
+    // Each opens on the largest centred cut of its face's shape. Large as
+    // it comes, medium moved by a double click into the top right quarter,
+    // small made smaller with its handle and dragged into the bottom left
+    // one.
     CutWith(d, kFaceLarge, [](CBMPCutDlg& c) {
-      EXPECT_EQ(c.Model().Selection(), (CDIBRect{0, 0, 240, 240}));
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{50, 0, 350, 300}));
       Decide(c);
     });
     EXPECT_TRUE(d.HasFace(kFaceLarge));
     EXPECT_FALSE(Button(d, kOk)->isEnabled());
     CutWith(d, kFaceMedium, [](CBMPCutDlg& c) {
-      EXPECT_EQ(c.Model().Selection(), (CDIBRect{0, 0, 96, 120}));
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{80, 0, 320, 300}));
       QTest::mouseDClick(&c, Qt::LeftButton, {}, QPoint(250, 20));
       QTest::mouseRelease(&c, Qt::LeftButton, {}, QPoint(250, 20));
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{160, 0, 400, 300}));
       Decide(c);
     });
     EXPECT_FALSE(Button(d, kOk)->isEnabled());
     CutWith(d, kFaceSmall, [](CBMPCutDlg& c) {
-      Drag(&c, {30, 30}, {{30, 200}});
-      EXPECT_EQ(c.Model().Selection(), (CDIBRect{0, 170, 60, 230}));
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{50, 0, 350, 300}));
+      Drag(&c, {352, 302}, {{160, 110}});
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{50, 0, 158, 108}));
+      Drag(&c, {100, 50}, {{100, 250}});
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{50, 192, 158, 300}));
       Decide(c);
     });
     EXPECT_TRUE(Button(d, kOk)->isEnabled());
@@ -205,17 +224,15 @@ TEST_F(ReadDlg, ThreeSizesFromOneJpeg) {
   EXPECT_TRUE(Near(Rgb(large, 230, 10), kTopRight));
   EXPECT_TRUE(Near(Rgb(large, 10, 230), kBottomLeft));
   EXPECT_TRUE(Near(Rgb(large, 230, 230), kBottomRight));
-  EXPECT_TRUE(Near(Rgb(dlg.Face(kFaceMedium), 48, 60), kTopRight));
+  EXPECT_TRUE(Near(Rgb(dlg.Face(kFaceMedium), 48, 30), kTopRight));
   EXPECT_TRUE(Near(Rgb(dlg.Face(kFaceSmall), 30, 30), kBottomLeft));
 
-  // The medium face is exactly the selection of the decoded file.
-  CDIB decoded, expected;
+  // The medium face is exactly the area average of its selection of the
+  // decoded file.
+  CDIB decoded;
   std::string message;
   ASSERT_EQ(ReadPictureFile(std::filesystem::path(jpeg.toStdU16String()), decoded, message), PictureReadResult::kRead);
-  CBMPCutModel model({0, 0, 96, 120}, decoded.GetWidth(), decoded.GetHeight());
-  model.SetSelection({250, 20, 346, 140});
-  ASSERT_TRUE(model.Cut(decoded, expected));
-  EXPECT_EQ(Pixels(dlg.Face(kFaceMedium)), Pixels(expected));
+  EXPECT_EQ(Pixels(dlg.Face(kFaceMedium)), Averaged(decoded, {160, 0, 240, 300}, 96, 120));
 }
 
 TEST_F(ReadDlg, AFileDroppedOnASizeLoadsItForThatSize) {
@@ -251,9 +268,8 @@ TEST_F(ReadDlg, AFileDroppedOnASizeLoadsItForThatSize) {
   ASSERT_TRUE(kaocg_test::WaitFor([&] { return dlg.HasFace(kFaceMedium); }));
   EXPECT_FALSE(dlg.HasFace(kFaceLarge));
   EXPECT_FALSE(dlg.HasFace(kFaceSmall));
-  const CDIB& face = dlg.Face(kFaceMedium);
-  for (int y = 0; y < 120; ++y)
-    for (int x = 0; x < 96; ++x) ASSERT_EQ(Rgb(face, x, y), Rgb(gradient, x, y)) << x << "," << y;
+  // The centred 4 : 5 cut of the 200 × 150 picture, averaged.
+  EXPECT_EQ(Pixels(dlg.Face(kFaceMedium)), Averaged(gradient, {40, 0, 120, 150}, 96, 120));
   EXPECT_TRUE(asked.isEmpty());
   EXPECT_EQ(dlg.LastFolder(), folder);
   dlg.close();
@@ -325,10 +341,12 @@ TEST_F(ReadDlg, ACancelledCutKeepsTheEarlierFaceAndALaterCutReplacesIt) {
     EXPECT_TRUE(d.HasFace(kFaceSmall));
     EXPECT_EQ(Pixels(d.Face(kFaceSmall)), first);
     CutWith(d, kFaceSmall, [](CBMPCutDlg& c) {
-      Drag(&c, {10, 10}, {{50, 40}});
+      // The centred 150 × 150 from (25, 0), as far right as it goes.
+      Drag(&c, {35, 10}, {{75, 40}});
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{50, 0, 200, 150}));
       Decide(c);
     });
-    EXPECT_EQ(Rgb(d.Face(kFaceSmall), 0, 0), Rgb(gradient, 40, 30));
+    EXPECT_EQ(Pixels(d.Face(kFaceSmall)), Averaged(gradient, {50, 0, 150, 150}, 60, 60));
     // 確定 needs all three.
     EXPECT_FALSE(Button(d, kOk)->isEnabled());
     QTest::mouseClick(Button(d, kCancel), Qt::LeftButton);
@@ -360,6 +378,116 @@ TEST_F(ReadDlg, KeyboardEnterEscAndTabOrder) {
     QTest::keyClick(&d, Qt::Key_Escape);
   });
   EXPECT_EQ(r, QDialog::Rejected);
+}
+
+// Encoded bytes of a picture, as a browser's "copy image" offers them.
+QByteArray Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format));
+  return bytes;
+}
+
+QImage Plain(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+TEST_F(ReadDlg, CtrlVCutsTheClipboardsPictureForTheFocusedOrTheFirstMissingSize) {
+  CBMPReadDlg dlg(services);
+  RunModal<CBMPReadDlg>(dlg, [&](CBMPReadDlg& d) {
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto paste = [&d] { QTest::keyClick(d.focusWidget(), Qt::Key_V, Qt::ControlModifier); };
+
+    // Nothing on the clipboard, or no picture: nothing opens.
+    {
+      kaocg_test::ModalCloser<CBMPCutDlg> noCut;
+      clipboard->clear();
+      paste();
+      clipboard->setText(QStringLiteral("顔"));
+      paste();
+      EXPECT_EQ(noCut.count, 0);
+    }
+    EXPECT_TRUE(messages.isEmpty());
+
+    // A picture with the medium size's 読込 focused: the medium face.
+    clipboard->setImage(Plain(300, 200, kTopRight));
+    Button(d, kRead[kFaceMedium])->setFocus();
+    WhenModal<CBMPCutDlg>([](CBMPCutDlg& c) {
+      EXPECT_EQ(c.Model().TargetWidth(), 96);
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{70, 0, 230, 200}));
+      Decide(c);
+    });
+    paste();
+    ASSERT_TRUE(d.HasFace(kFaceMedium));
+    EXPECT_EQ(Rgb(d.Face(kFaceMedium), 40, 50), kTopRight & 0xFFFFFF);
+
+    // PNG bytes with 中止 focused: the first size without a face, large.
+    QImage gradientImage(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < 150; ++y)
+      for (int x = 0; x < 200; ++x) gradientImage.setPixel(x, y, qRgb(0x80, y, x));
+    auto* png = new QMimeData;
+    png->setData(QStringLiteral("image/png"), Encoded(gradientImage, "PNG"));
+    clipboard->setMimeData(png);
+    Button(d, kCancel)->setFocus();
+    EXPECT_EQ(d.PasteSize(), kFaceLarge);
+    WhenModal<CBMPCutDlg>([](CBMPCutDlg& c) {
+      EXPECT_EQ(c.Model().TargetWidth(), 240);
+      EXPECT_EQ(c.Model().Selection(), (CDIBRect{0, 0, 240, 240}));  // smaller than the face
+      Decide(c);
+    });
+    paste();
+    ASSERT_TRUE(d.HasFace(kFaceLarge));
+    EXPECT_EQ(Rgb(d.Face(kFaceLarge), 0, 0), Rgb(gradient, 0, 0));
+    EXPECT_EQ(Rgb(d.Face(kFaceLarge), 199, 149), Rgb(gradient, 199, 149));
+    EXPECT_EQ(Rgb(d.Face(kFaceLarge), 200, 10), 0u);  // past the picture
+    EXPECT_EQ(d.PasteSize(), kFaceSmall);
+
+    // Bytes the readers refuse, with no picture beside them: the reader's
+    // message, named as a pasted picture.
+    auto* bad = new QMimeData;
+    bad->setData(QStringLiteral("image/jpeg"), QByteArray("no picture at all"));
+    clipboard->setMimeData(bad);
+    {
+      kaocg_test::ModalCloser<CBMPCutDlg> noCut;
+      EXPECT_FALSE(d.Paste());
+      EXPECT_EQ(noCut.count, 0);
+    }
+    EXPECT_EQ(messages, QStringList{QStringLiteral("貼り付けた画像\nJPEGデータのヘッダ解析に失敗しました。")});
+    EXPECT_FALSE(d.HasFace(kFaceSmall));
+    clipboard->clear();
+    d.close();
+  });
+}
+
+TEST_F(ReadDlg, APictureDroppedFromABrowserIsReadAndItsAddressNeverFetched) {
+  CBMPReadDlg dlg(services);
+  dlg.Create();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const QPoint small = dlg.GetDlgItem(kFace[kFaceSmall])->geometry().center();
+  // The address and the bytes, as a browser drags a picture.
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls({QUrl(QStringLiteral("https://example.org/face.png"))});
+  data->setData(QStringLiteral("image/png"), Encoded(Plain(80, 60, kBottomLeft), "PNG"));
+  WhenModal<CBMPCutDlg>([](CBMPCutDlg& c) {
+    EXPECT_EQ(c.Model().Selection(), (CDIBRect{10, 0, 70, 60}));
+    Decide(c);
+  });
+  EXPECT_TRUE(kaocg_test::SendDrop(&dlg, small, data.get()));
+  ASSERT_TRUE(kaocg_test::WaitFor([&] { return dlg.HasFace(kFaceSmall); }));
+  EXPECT_EQ(Rgb(dlg.Face(kFaceSmall), 30, 30), kBottomLeft & 0xFFFFFF);
+  // A decoded picture alone is taken as well.
+  auto image = std::make_unique<QMimeData>();
+  image->setImageData(Plain(60, 60, kTopLeft));
+  WhenModal<CBMPCutDlg>(Decide);
+  EXPECT_TRUE(kaocg_test::SendDrop(&dlg, small, image.get()));
+  ASSERT_TRUE(kaocg_test::WaitFor([&] { return Rgb(dlg.Face(kFaceSmall), 0, 0) == (kTopLeft & 0xFFFFFF); }));
+  EXPECT_TRUE(messages.isEmpty());
+  dlg.close();
 }
 
 }  // namespace

@@ -68,4 +68,61 @@ TEST(FaceBitmap, LoadGivesTheStoredSizeOrMessage400) {
   EXPECT_EQ(messages, QStringList{QStringLiteral("ファイルの読み込みに失敗しました。")});
 }
 
+// A 24-bit bottom-up picture whose pixel (x, y) is red 10·x, green 10·y,
+// blue 7.
+void Numbered(CDIB& d, int w, int h) {
+  ASSERT_TRUE(d.Create(w, -h, nullptr, 24));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = d.GetPixelAddress(x, y);
+      p[0] = 7;
+      p[1] = static_cast<uint8_t>(10 * y);
+      p[2] = static_cast<uint8_t>(10 * x);
+    }
+}
+
+TEST(FaceBitmap, APartAndAShrunkCopyForTheDisplay) {
+  CDIB dib;
+  Numbered(dib, 5, 3);
+  const QImage part = kaocg_ui::DibToQImage(dib, 1, 2, 3, 1);
+  ASSERT_EQ(part.size(), QSize(3, 1));
+  EXPECT_EQ(part.pixel(0, 0), qRgb(10, 20, 7));
+  EXPECT_EQ(part.pixel(2, 0), qRgb(30, 20, 7));
+  EXPECT_TRUE(kaocg_ui::DibToQImage(dib, 3, 0, 3, 1).isNull());
+  EXPECT_TRUE(kaocg_ui::DibToQImage(dib, -1, 0, 2, 1).isNull());
+
+  // 5 × 3 to 2 × 2: columns 0–1 and 2–4, rows 0 and 1–2, each block's mean.
+  const QImage small = kaocg_ui::DibToScaledQImage(dib, 2, 2);
+  ASSERT_EQ(small.size(), QSize(2, 2));
+  EXPECT_EQ(small.pixel(0, 0), qRgb(5, 0, 7));
+  EXPECT_EQ(small.pixel(1, 0), qRgb(30, 0, 7));
+  EXPECT_EQ(small.pixel(0, 1), qRgb(5, 15, 7));
+  EXPECT_EQ(small.pixel(1, 1), qRgb(30, 15, 7));
+  EXPECT_EQ(kaocg_ui::DibToScaledQImage(dib, 5, 3), kaocg_ui::DibToQImage(dib));
+  EXPECT_TRUE(kaocg_ui::DibToScaledQImage(dib, 6, 3).isNull());
+}
+
+TEST(FaceBitmap, AHandedPictureBecomesTheWorkPictureOnBlack) {
+  QImage image(3, 2, QImage::Format_ARGB32);
+  image.fill(qRgba(200, 100, 50, 255));
+  image.setPixel(1, 0, qRgba(200, 100, 50, 0));
+  image.setPixel(2, 1, qRgba(200, 100, 50, 128));
+  CDIB work;
+  ASSERT_TRUE(kaocg_ui::QImageToWorkPicture(image, work));
+  EXPECT_EQ(work.GetWidth(), 3);
+  EXPECT_EQ(work.GetHeight(), 2);
+  EXPECT_EQ(work.GetBitCount(), 24);
+  EXPECT_FALSE(work.IsTopDown());
+  const QImage back = kaocg_ui::DibToQImage(work);
+  EXPECT_EQ(back.pixel(0, 0), qRgb(200, 100, 50));
+  EXPECT_EQ(back.pixel(1, 0), qRgb(0, 0, 0));
+  EXPECT_NEAR(qRed(back.pixel(2, 1)), 100, 1);
+  // Past the readers' side cap nothing is converted.
+  CDIB kept;
+  Numbered(kept, 2, 2);
+  EXPECT_FALSE(kaocg_ui::QImageToWorkPicture(QImage(70000, 1, QImage::Format_RGB32), kept));
+  EXPECT_FALSE(kaocg_ui::QImageToWorkPicture(QImage(), kept));
+  EXPECT_EQ(kept.GetWidth(), 2);
+}
+
 }  // namespace

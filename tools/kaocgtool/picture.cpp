@@ -131,9 +131,11 @@ const Command kPictureCommand{
     "With --cut and --size, writes instead the W x H face that the range\n"
     "selection makes of the selection whose top-left corner is (LEFT, TOP) and\n"
     "whose size is WIDTH x HEIGHT, in pixels of the work picture counted from\n"
-    "its top row: nearest-pixel scaling, the selection's corner pixels becoming\n"
-    "the face's. The selection must lie inside the work picture; W and H are 1\n"
-    "to 4096 (the editor's faces are 240 x 240, 96 x 120 and 60 x 60).\n\n"
+    "its top row: a selection larger than the face (either way) is shrunk by\n"
+    "area averaging, any other stretched by nearest pixel, the selection's corner\n"
+    "pixels becoming the face's. The selection must lie inside the work picture;\n"
+    "W and H are 1 to 4096 (the editor's faces are 240 x 240, 96 x 120 and\n"
+    "60 x 60).\n\n"
     "A file the import refuses prints the import's message on standard error.\n",
     &Picture};
 
