@@ -273,7 +273,8 @@ TEST_F(ReadDlg, ARefusedFileShowsTheReadersMessageAndTheSizeKeepsItsFace) {
       {"2bit.bmp", BmpHeaders(8, 8, 2, 0) + std::string(64, '\0'), "色数が正しくありません。\nBitCount [2] ClrUsed [0]", false},
       // A few bytes that claim a picture of 30 gigabytes.
       {"huge.bmp", BmpHeaders(100000, 100000, 24, 0), "このBMPファイル形式には対応していません。"},
-      {"メモ.jpg", "no picture at all", "JPEGデータのヘッダ解析に失敗しました。"},
+      {"メモ.jpg", "no picture at all", "この形式の画像ファイルには対応していません。"},
+      {"soi.jpg", "\xFF\xD8\xFF", "JPEGデータのヘッダ解析に失敗しました。"},
       {"cut.jpg", scan, "JPEGデータの復号に失敗しました。"},
   };
 
