@@ -489,7 +489,7 @@ TEST_F(PictureFiles, RefusedFilesGetTheirFormatsMessages) {
     EXPECT_EQ(ReadPictureFile(Path(c.name), work, message), PictureReadResult::kRefused);
     EXPECT_EQ(message, c.expected);
     EXPECT_EQ(work.GetWidth(), 3);
-    EXPECT_EQ(*work.GetPixelAddress(1, 1), 0x99) << "the work picture stays as it was";
+    EXPECT_EQ(*work.GetPixelAddress(1, 1), 0x33) << "the work picture stays as it was (blue first)";
   }
 }
 
@@ -517,9 +517,10 @@ TEST_F(PictureFiles, OversizedClaimsAreRefusedBeforeDecoding) {
          for (int side = 0; side < 2; ++side) b.insert(b.end(), {0x6F, 0x11, 0x01});  // 70000 - 1
          return b;
        }(), res::IDS_WEBP_READ_FAILED},
-      // A progressive frame of 65500 × 65500.
+      // A progressive frame of 65500 × 65500 and the header of its first
+      // scan: the headers read, the picture is refused before decoding.
       {"huge.jpg", {0xFF, 0xD8, 0xFF, 0xC2, 0, 17, 8, 0xFF, 0xDC, 0xFF, 0xDC, 3, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0,
-                    0xFF, 0xD9},
+                    0xFF, 0xDA, 0, 12, 3, 1, 0, 2, 0, 3, 0, 0, 0, 0, 0xFF, 0xD9},
        res::IDS_JPEG_DECODE_FAILED},
   };
   if (Have("heif-enc") && PictureFormatReadable(PictureFormat::kHeic)) {
