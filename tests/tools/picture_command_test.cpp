@@ -335,7 +335,7 @@ TEST_F(PictureCommand, ReadsTheOtherFormatsAsTheImportDoes) {
       std::printf("skipped %s: %s is missing\n", c.file, c.program);
       continue;
     }
-    ASSERT_EQ(std::system((c.make + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("(" + c.make + ") >/dev/null 2>&1").c_str()), 0);
     CDIB work;
     std::string message;
     ASSERT_EQ(ReadPictureFile(Path(c.file), work, message), PictureReadResult::kRead) << message;

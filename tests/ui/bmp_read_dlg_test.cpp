@@ -22,6 +22,7 @@
 #include "ui/BMPCutDlg.h"
 #include "ui/BMPReadDlg.h"
 #include "ui/DialogTemplate.h"
+#include "ui/PictureFileDialog.h"
 #include "ui/ViewServices.h"
 
 namespace {
@@ -361,6 +362,25 @@ TEST_F(ReadDlg, KeyboardEnterEscAndTabOrder) {
     QTest::keyClick(&d, Qt::Key_Escape);
   });
   EXPECT_EQ(r, QDialog::Rejected);
+}
+
+// The open dialog offers every format the readers take: all of them in the
+// first filter, each alone after it, and every file last.
+TEST(PictureFileDialog, FiltersListEveryFormatRead) {
+  const QStringList filters = kaocg_ui::PictureFileFilters();
+  ASSERT_GE(filters.size(), 3);
+  EXPECT_TRUE(filters.front().startsWith(QStringLiteral("Image Files (")));
+  EXPECT_EQ(filters.back(), QStringLiteral("All Files (*)"));
+  QStringList wanted = {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                        QStringLiteral("*.png"), QStringLiteral("*.gif"), QStringLiteral("*.webp")};
+  if (PictureFormatReadable(PictureFormat::kHeic)) wanted << QStringLiteral("*.heic") << QStringLiteral("*.avif");
+  for (const QString& pattern : wanted) {
+    EXPECT_TRUE(filters.front().contains(pattern)) << pattern.toStdString();
+    int alone = 0;
+    for (const QString& f : filters.mid(1, filters.size() - 2)) alone += f.contains(pattern) ? 1 : 0;
+    EXPECT_EQ(alone, 1) << pattern.toStdString();
+  }
+  EXPECT_FALSE(filters.join(QLatin1Char(' ')).contains(QStringLiteral("tif"))) << "TIFF is not read";
 }
 
 }  // namespace
