@@ -438,7 +438,6 @@ TEST(PictureFormat, ToldByTheFirstBytes) {
 TEST_F(PictureFiles, RefusedFilesGetTheirFormatsMessages) {
   struct Case {
     const char* name;
-    std::string make;  // empty: bytes given
     Bytes bytes;
     std::string expected;
   };
@@ -448,36 +447,40 @@ TEST_F(PictureFiles, RefusedFilesGetTheirFormatsMessages) {
     return b;
   };
   std::vector<Case> cases = {
-      {"text.jpg", "", Bytes{'h', 'e', 'l', 'l', 'o'}, Message("text.jpg", res::IDS_PICTURE_FORMAT_UNKNOWN)},
-      {"empty.png", "", Bytes{}, Message("empty.png", res::IDS_PICTURE_FORMAT_UNKNOWN)},
-      {"scan.tif", "", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}, "scan.tif\nTIFF形式の画像ファイルには対応していません。"},
-      {"icon.psd", "", Bytes{'8', 'B', 'P', 'S', 0, 1}, "icon.psd\nPSD形式の画像ファイルには対応していません。"},
-      {"soi only.jpg", "", Bytes{0xFF, 0xD8}, Message("soi only.jpg", res::IDS_JPEG_HEADER_FAILED)},
-      {"header only.gif", "", Bytes{'G', 'I', 'F', '8', '9', 'a'}, Message("header only.gif", res::IDS_GIF_READ_FAILED)},
-      {"lossless.jpg", "", [] {  // a lossless frame header (SOF3), which the library does not take
+      {"text.jpg", Bytes{'h', 'e', 'l', 'l', 'o'}, Message("text.jpg", res::IDS_PICTURE_FORMAT_UNKNOWN)},
+      {"empty.png", Bytes{}, Message("empty.png", res::IDS_PICTURE_FORMAT_UNKNOWN)},
+      {"scan.tif", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0}, "scan.tif\nTIFF形式の画像ファイルには対応していません。"},
+      {"icon.psd", Bytes{'8', 'B', 'P', 'S', 0, 1}, "icon.psd\nPSD形式の画像ファイルには対応していません。"},
+      {"soi only.jpg", Bytes{0xFF, 0xD8}, Message("soi only.jpg", res::IDS_JPEG_HEADER_FAILED)},
+      {"header only.gif", Bytes{'G', 'I', 'F', '8', '9', 'a'}, Message("header only.gif", res::IDS_GIF_READ_FAILED)},
+      {"lossless.jpg", [] {  // a lossless frame header (SOF3), which the library does not take
          Bytes b = {0xFF, 0xD8, 0xFF, 0xC3, 0, 11, 8, 0, 8, 0, 8, 1, 1, 0x11, 0};
          b.insert(b.end(), {0xFF, 0xD9});
          return b;
        }(), Message("lossless.jpg", res::IDS_JPEG_HEADER_FAILED)},
   };
-  // Files made by their programs and cut in half.
+  // Files made by their programs and cut in half; a build without libheif
+  // refuses HEIC and AVIF files by name.
   const struct {
     const char* file;
     const char* program;
     const char* make;
     int id;
+    const char* unread;  // the message's text without libheif
   } made[] = {
-      {"cut.jpg", "cjpeg", "cjpeg -progressive $P > $O", res::IDS_JPEG_DECODE_FAILED},
-      {"cut.webp", "cwebp", "cwebp -q 80 $S -o $O", res::IDS_WEBP_READ_FAILED},
-      {"cut.gif", "/usr/bin/convert", "/usr/bin/convert $S $O", res::IDS_GIF_READ_FAILED},
-      {"cut.heic", "heif-enc", "heif-enc $S -o $O", res::IDS_HEIC_READ_FAILED},
-      {"cut.avif", "heif-enc", "heif-enc -A $S -o $O", res::IDS_AVIF_READ_FAILED},
+      {"cut.jpg", "cjpeg", "cjpeg -progressive $P > $O", res::IDS_JPEG_DECODE_FAILED, nullptr},
+      {"cut.webp", "cwebp", "cwebp -q 80 $S -o $O", res::IDS_WEBP_READ_FAILED, nullptr},
+      {"cut.gif", "/usr/bin/convert", "/usr/bin/convert $S $O", res::IDS_GIF_READ_FAILED, nullptr},
+      {"cut.heic", "heif-enc", "heif-enc $S -o $O", res::IDS_HEIC_READ_FAILED, "HEIC形式の画像ファイルには対応していません。"},
+      {"cut.avif", "heif-enc", "heif-enc -A $S -o $O", res::IDS_AVIF_READ_FAILED, "AVIF形式の画像ファイルには対応していません。"},
   };
+  const bool heif = PictureFormatReadable(PictureFormat::kHeic);
   for (const auto& m : made) {
     if (!Have(m.program)) continue;
     ASSERT_TRUE(Shell(Expand(m.make, m.file))) << m.file;
     const std::size_t size = kaocg_test::ReadFileBytes(Path(m.file)).size();
-    cases.push_back({m.file, "", head(m.file, size / 2), Message(m.file, m.id)});
+    cases.push_back({m.file, head(m.file, size / 2),
+                     m.unread && !heif ? std::string(m.file) + "\n" + m.unread : Message(m.file, m.id)});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
