@@ -63,9 +63,11 @@ bool ReadJpegPicture(const std::uint8_t* data, std::size_t size, std::string_vie
       width = header.X;
       height = header.Y;
       header.ReleaseTables();
-      if (!read) return false;
+      // The decoder read these headers a moment ago; should it refuse them
+      // now, the file is refused as undecodable.
+      if (!read) width = 0;
     }
-    if (!orientation::Apply(picture, width, height, turn, true)) {
+    if (width <= 0 || !orientation::Apply(picture, width, height, turn, true)) {
       message = FileMessage(fileName, res::IDS_JPEG_DECODE_FAILED);
       return false;
     }
