@@ -5,6 +5,7 @@
 // tests cover that with tiny files that claim them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,7 +43,8 @@ inline bool JpegFramesSmall(const std::uint8_t* d, std::size_t n) {
 inline bool GifFramesSmall(const std::uint8_t* d, std::size_t n) {
   if (n < 13) return true;
   const auto le16 = [&](std::size_t at) { return std::uint64_t{d[at]} | (std::uint64_t{d[at + 1]} << 8); };
-  if (!Small(le16(6), le16(8))) return false;
+  const std::uint64_t screenWidth = le16(6), screenHeight = le16(8);
+  if (!Small(screenWidth, screenHeight)) return false;
   std::size_t at = 13 + ((d[10] & 0x80) ? 3u << ((d[10] & 7) + 1) : 0);
   while (at < n) {
     if (d[at] == 0x21) {
@@ -50,7 +52,9 @@ inline bool GifFramesSmall(const std::uint8_t* d, std::size_t n) {
       while (at < n && d[at] != 0) at += 1 + d[at];
       ++at;
     } else if (d[at] == 0x2C) {
-      return at + 9 > n || Small(le16(at + 1) + le16(at + 5), le16(at + 3) + le16(at + 7));
+      // The reader's canvas is the screen grown to hold the frame.
+      return at + 9 > n || Small(std::max(screenWidth, le16(at + 1) + le16(at + 5)),
+                                 std::max(screenHeight, le16(at + 3) + le16(at + 7)));
     } else {
       return true;
     }
