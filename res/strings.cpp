@@ -41,6 +41,13 @@ constexpr Entry kStrings[] = {
     {IDS_EDITOR_RUNNING, "『セルヴァリン』 顔変更エディタを終了してから、実行してください。"},
     {IDS_IN_USE_BY_ANOTHER_USER, "このアプリケーションは別のユーザーが使っています"},
     {IDS_NOT_INSTALLED_IN_WINE_PREFIX, "Wine の環境も調べましたが、インストール情報を読み取れませんでした。"},
+    {IDS_PICTURE_FORMAT_UNKNOWN, "この形式の画像ファイルには対応していません。"},
+    // %s is the format's name.
+    {IDS_PICTURE_FORMAT_UNSUPPORTED, "%s形式の画像ファイルには対応していません。"},
+    {IDS_GIF_READ_FAILED, "GIFデータの読み込みに失敗しました。"},
+    {IDS_WEBP_READ_FAILED, "WebPデータの読み込みに失敗しました。"},
+    {IDS_HEIC_READ_FAILED, "HEICデータの読み込みに失敗しました。"},
+    {IDS_AVIF_READ_FAILED, "AVIFデータの読み込みに失敗しました。"},
     {IDS_CUT_PREVIEW, "切り出し結果"},
     {IDS_CUT_ZOOM, "表示倍率 %1%"},
     {IDS_PASTED_PICTURE, "貼り付けた画像"},

@@ -7,9 +7,11 @@ KAOCG_PACKAGES=(
   cmake g++ ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   libsquish-dev libpng-dev
+  libjpeg62-turbo-dev libwebp-dev libgif-dev libheif-dev
   qt6-base-dev
   fonts-noto-cjk
   libjpeg-turbo-progs imagemagick
+  webp libheif-examples libimage-exiftool-perl
   xvfb xauth
 )
 

@@ -2,29 +2,25 @@
 
 #include <QFileDialog>
 
-#include <iterator>
+#include "import/PictureFormats.h"
 
 namespace kaocg_ui {
-namespace {
 
-// Qt separates the patterns of one filter by spaces. "*" and not "*.*"
-// stands for every file, since outside Windows "*.*" leaves out names
-// without a dot.
-constexpr const char* kPictureFilters[] = {
-    "Image Files (*.bmp *.jpg *.jpeg *.png)",
-    "BMP Files(*.bmp)",
-    "JPG Files(*.jpg)",
-    "JPEG Files(*.jpeg)",
-    "PNG Files(*.png)",
-    "All Files (*)",
-};
-
-}  // namespace
-
+// Built from the import's format table, so that the dialog offers exactly
+// what this build reads. Qt separates the patterns of one filter by spaces.
+// "*" and not "*.*" stands for every file, since outside Windows "*.*"
+// leaves out names without a dot.
 QStringList PictureFileFilters() {
-  QStringList filters;
-  for (const char* f : kPictureFilters) filters << QString::fromLatin1(f);
-  return filters;
+  QStringList all;
+  QStringList each;
+  for (const PictureFormatInfo& info : PictureFormatTable()) {
+    if (!PictureFormatReadable(info.format)) continue;
+    const QString patterns = QString::fromLatin1(info.patterns);
+    all << patterns;
+    each << QString::fromLatin1(info.name) + QStringLiteral(" Files(") + patterns + QLatin1Char(')');
+  }
+  return QStringList{QStringLiteral("Image Files (") + all.join(QLatin1Char(' ')) + QLatin1Char(')')} + each +
+         QStringList{QStringLiteral("All Files (*)")};
 }
 
 QString AskPictureFile(QWidget* parent, const QString& folder) {

@@ -373,7 +373,7 @@ class PictureFile : public ::testing::Test {
   const std::filesystem::path dir_ = temp_.path();
 };
 
-TEST_F(PictureFile, FirstTwoBytesChooseTheReader) {
+TEST_F(PictureFile, ContentChoosesTheReader) {
   BmpSpec s;
   s.width = 2;
   s.height = 2;
@@ -383,10 +383,17 @@ TEST_F(PictureFile, FirstTwoBytesChooseTheReader) {
   ExpectWorkPicture(work, 4, 2);
   EXPECT_TRUE(message.empty());
 
-  // Anything else is tried as JPEG and fails its header analysis.
-  for (const Bytes& other : {Bytes{'G', 'I', 'F', '8', '9', 'a'}, Bytes{'B'}, Bytes{}}) {
-    EXPECT_EQ(ReadPictureFile(Write("b.bmp", other), work, message), PictureReadResult::kRefused);
-    EXPECT_EQ(message, std::string("b.bmp\n") + res::LoadString(res::IDS_JPEG_HEADER_FAILED));
+  // A GIF header alone is a damaged GIF, whatever the name; a lone "B" and
+  // an empty file are of no format the import knows.
+  const struct {
+    Bytes bytes;
+    int id;
+  } others[] = {{{'G', 'I', 'F', '8', '9', 'a'}, res::IDS_GIF_READ_FAILED},
+                {{'B'}, res::IDS_PICTURE_FORMAT_UNKNOWN},
+                {{}, res::IDS_PICTURE_FORMAT_UNKNOWN}};
+  for (const auto& other : others) {
+    EXPECT_EQ(ReadPictureFile(Write("b.bmp", other.bytes), work, message), PictureReadResult::kRefused);
+    EXPECT_EQ(message, std::string("b.bmp\n") + res::LoadString(other.id));
   }
   ExpectWorkPicture(work, 4, 2);
   EXPECT_EQ(ReadPictureFile(dir_ / "missing.bmp", work, message), PictureReadResult::kNotOpened);

@@ -1,4 +1,5 @@
-// kaocgtool picture, run as a program on BMP, JPEG and PNG files made here;
+// kaocgtool picture, run as a program on BMP, JPEG and PNG files made here
+// (and on GIF, WebP and progressive JPEG files made by their programs);
 // its PNG output is read back by an outside reader.
 #include <gtest/gtest.h>
 
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "import/DIB.h"
 #include "import/JpegTestSupport.h"
+#include "import/PictureReader.h"
 #include "import/PngFile.h"
 #include "support/FileBytes.h"
 #include "support/KaocgTool.h"
@@ -290,7 +293,8 @@ TEST_F(PictureCommand, RefusedFilesPrintTheImportMessage) {
       {"rle.bmp", Encode(rle), "rle.bmp\n圧縮形式のBMPファイルには対応していません。"},
       {"v4.bmp", Encode(v4), "v4.bmp\nこのBMPファイル形式には対応していません。"},
       {"two bit.bmp", Encode(twoBit), "色数が正しくありません。\nBitCount [2] ClrUsed [3]"},
-      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}, "text.jpg\nJPEGデータのヘッダ解析に失敗しました。"},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}, "text.jpg\nこの形式の画像ファイルには対応していません。"},
+      {"soi.jpg", {0xFF, 0xD8, 0xFF}, "soi.jpg\nJPEGデータのヘッダ解析に失敗しました。"},
       {"short.jpg", cutShort, "short.jpg\nJPEGデータの復号に失敗しました。"},
   };
   for (const auto& c : cases) {
@@ -340,6 +344,64 @@ TEST_F(PictureCommand, FailuresExitWithOneLine) {
   const auto help = RunKaocgTool("picture --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: kaocgtool picture IN OUT.png [--cut LEFT TOP WIDTH HEIGHT --size W H]\n", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+bool HaveProgram(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The formats beyond BMP, JPEG and PNG, and the JPEG coding processes the
+// own decoder refuses, come through the import's reader: the tool writes
+// the very picture the import reads.
+TEST_F(PictureCommand, ReadsTheOtherFormatsAsTheImportDoes) {
+  const int w = 16, h = 16;  // powers of two, for g1t encode
+  jpegtest::WritePpm(Path("src.ppm"), w, h, jpegtest::MakeTestRgb(w, h, 5));
+  const struct {
+    const char* file;
+    const char* program;
+    std::string make;
+  } cases[] = {
+      {"p.webp", "cwebp", "cwebp -q 80 " + ShellQuote(Path("src.ppm")) + " -o " + ShellQuote(Path("p.webp"))},
+      {"p.gif", "/usr/bin/convert", "/usr/bin/convert " + ShellQuote(Path("src.ppm")) + " " + ShellQuote(Path("p.gif"))},
+      {"p.jpg", "cjpeg", "cjpeg -progressive " + ShellQuote(Path("src.ppm")) + " > " + ShellQuote(Path("p.jpg"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    if (!HaveProgram(c.program)) {
+      std::printf("skipped %s: %s is missing\n", c.file, c.program);
+      continue;
+    }
+    ASSERT_EQ(std::system(("(" + c.make + ") >/dev/null 2>&1").c_str()), 0);
+    CDIB work;
+    std::string message;
+    ASSERT_EQ(ReadPictureFile(Path(c.file), work, message), PictureReadResult::kRead) << message;
+    pngtest::RgbPicture png;
+    RunAndRead(Path(c.file), "", png);
+    ExpectPixels(png, work.GetWidth(), work.GetHeight(), [&](int x, int y) {
+      const std::uint8_t* p = work.GetPixelAddress(x, y);
+      return Rgb{p[2], p[1], p[0]};
+    });
+
+    const std::string g1t = ShellQuote(Path("p.g1t"));
+    const auto encoded = RunKaocgTool("g1t encode " + ShellQuote(Path(c.file)) + " " + g1t);
+    EXPECT_EQ(encoded.status, 0) << encoded.err;
+    const auto decoded = RunKaocgTool("g1t decode " + g1t + " " + ShellQuote(Path("back.png")));
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    const Bytes back = kaocg_test::ReadFileBytes(Path("back.png"));
+    pngfile::RgbaImage texture;
+    ASSERT_TRUE(pngfile::Decode(back.data(), back.size(), texture));
+    ASSERT_EQ(texture.width, std::uint32_t(w));
+    ASSERT_EQ(texture.height, std::uint32_t(h));
+    for (int i = 0; i < w * h; ++i) {
+      const std::uint8_t* p = work.GetPixelAddress(i % w, i / w);
+      const std::uint8_t* t = &texture.pixels[std::size_t(i) * 4];
+      ASSERT_EQ(Rgb(t[0], t[1], t[2]), Rgb(p[2], p[1], p[0])) << "pixel " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "ui/BMPCutDlg.h"
 #include "ui/BMPReadDlg.h"
 #include "ui/DialogTemplate.h"
+#include "ui/PictureFileDialog.h"
 #include "ui/ViewServices.h"
 
 namespace {
@@ -289,7 +290,8 @@ TEST_F(ReadDlg, ARefusedFileShowsTheReadersMessageAndTheSizeKeepsItsFace) {
       {"2bit.bmp", BmpHeaders(8, 8, 2, 0) + std::string(64, '\0'), "色数が正しくありません。\nBitCount [2] ClrUsed [0]", false},
       // A few bytes that claim a picture of 30 gigabytes.
       {"huge.bmp", BmpHeaders(100000, 100000, 24, 0), "このBMPファイル形式には対応していません。"},
-      {"メモ.jpg", "no picture at all", "JPEGデータのヘッダ解析に失敗しました。"},
+      {"メモ.jpg", "no picture at all", "この形式の画像ファイルには対応していません。"},
+      {"soi.jpg", "\xFF\xD8\xFF", "JPEGデータのヘッダ解析に失敗しました。"},
       {"cut.jpg", scan, "JPEGデータの復号に失敗しました。"},
   };
 
@@ -457,7 +459,7 @@ TEST_F(ReadDlg, CtrlVCutsTheClipboardsPictureForTheFocusedOrTheFirstMissingSize)
       EXPECT_FALSE(d.Paste());
       EXPECT_EQ(noCut.count, 0);
     }
-    EXPECT_EQ(messages, QStringList{QStringLiteral("貼り付けた画像\nJPEGデータのヘッダ解析に失敗しました。")});
+    EXPECT_EQ(messages, QStringList{QStringLiteral("貼り付けた画像\nこの形式の画像ファイルには対応していません。")});
     EXPECT_FALSE(d.HasFace(kFaceSmall));
     clipboard->clear();
     d.close();
@@ -488,6 +490,25 @@ TEST_F(ReadDlg, APictureDroppedFromABrowserIsReadAndItsAddressNeverFetched) {
   ASSERT_TRUE(kaocg_test::WaitFor([&] { return Rgb(dlg.Face(kFaceSmall), 0, 0) == (kTopLeft & 0xFFFFFF); }));
   EXPECT_TRUE(messages.isEmpty());
   dlg.close();
+}
+
+// The open dialog offers every format the readers take: all of them in the
+// first filter, each alone after it, and every file last.
+TEST(PictureFileDialog, FiltersListEveryFormatRead) {
+  const QStringList filters = kaocg_ui::PictureFileFilters();
+  ASSERT_GE(filters.size(), 3);
+  EXPECT_TRUE(filters.front().startsWith(QStringLiteral("Image Files (")));
+  EXPECT_EQ(filters.back(), QStringLiteral("All Files (*)"));
+  QStringList wanted = {QStringLiteral("*.bmp"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                        QStringLiteral("*.png"), QStringLiteral("*.gif"), QStringLiteral("*.webp")};
+  if (PictureFormatReadable(PictureFormat::kHeic)) wanted << QStringLiteral("*.heic") << QStringLiteral("*.avif");
+  for (const QString& pattern : wanted) {
+    EXPECT_TRUE(filters.front().contains(pattern)) << pattern.toStdString();
+    int alone = 0;
+    for (const QString& f : filters.mid(1, filters.size() - 2)) alone += f.contains(pattern) ? 1 : 0;
+    EXPECT_EQ(alone, 1) << pattern.toStdString();
+  }
+  EXPECT_FALSE(filters.join(QLatin1Char(' ')).contains(QStringLiteral("tif"))) << "TIFF is not read";
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 
 enum class Kind { kUnreadable, kPng, kOther };
 
-// Reads the file when it is a PNG; BMP and JPEG are left to the import's
-// reader, which reads them itself.
+// Reads the file when it is a PNG; every other format is left to the
+// import's reader, which reads it itself.
 Kind ReadIfPng(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
   std::uint8_t magic[sizeof pngfile::kSignature] = {};
   std::ifstream file(path, std::ios::binary);

@@ -1,7 +1,7 @@
 // Picture files for the tool's commands. PNG comes in and goes out through
-// the PNG module; BMP and JPEG come in through the editor's own import
-// readers, so the tool sees them as the editor's import does (the width
-// rounded up to a multiple of 4). Failures leave one line, naming the file
+// the PNG module; every other format comes in through the editor's own import
+// readers, so the tool sees them as the editor's import does (BMP and JPEG
+// widths rounded up to a multiple of 4). Failures leave one line, naming the file
 // and the reason, in error.
 #pragma once
 
@@ -13,11 +13,10 @@ class CDIB;
 
 namespace kaocgtool {
 
-// A PNG, BMP or JPEG file as a 24-bit picture; a PNG's transparent parts
-// are laid on black.
+// A picture file as a 24-bit picture; transparent parts are laid on black.
 bool ReadPicture24(const std::string& path, CDIB& picture, std::string& error);
 
-// A PNG, BMP or JPEG file as 8-bit RGBA; BMP and JPEG pictures are opaque.
+// A picture file as 8-bit RGBA; only a PNG keeps its transparency.
 bool ReadPictureRgba(const std::string& path, pngfile::RgbaImage& image, std::string& error);
 
 // A 24-bit picture as an RGB PNG, a 32-bit one as RGBA. The file is written

@@ -67,16 +67,16 @@ int G1tEncode(const Args& args) {
 }  // namespace
 
 const Command kG1tEncodeCommand{
-    "g1t encode", "encode a PNG, BMP or JPEG picture as a one-texture G1T",
+    "g1t encode", "encode a picture (PNG, BMP, JPEG, GIF, WebP, ...) as a one-texture G1T",
     "usage: kaocgtool g1t encode IN OUT.g1t [--format CODE] [--platform P]\n\n"
-    "Reads a PNG, BMP or JPEG picture whose sides are powers of two and writes it\n"
+    "Reads a picture (any the editor's import reads) whose sides are powers of two and writes it\n"
     "as a G1T file of one texture, the way the editor stores a new face: platform\n"
     "P (0 to 4, default 0), pixel format CODE (0 to 63, default 0 = RGBA8), then\n"
     "validation, which may store another format that the platform keeps (RGBA8\n"
     "becomes BGRA8 on platform 0). The messages of validation go to standard\n"
-    "error. A PNG keeps its transparency; BMP and JPEG pictures are read as the\n"
-    "editor's import reads them (the width rounded up to a multiple of 4) and\n"
-    "are opaque.\n",
+    "error. A PNG keeps its transparency; other pictures are read as the\n"
+    "editor's import reads them (BMP and JPEG widths rounded up to a multiple\n"
+    "of 4, transparent parts on black) and are opaque.\n",
     &G1tEncode};
 
 }  // namespace kaocgtool

@@ -1,5 +1,5 @@
 // kaocgtool picture IN OUT.png [--cut LEFT TOP WIDTH HEIGHT --size W H]:
-// a BMP, JPEG or PNG file read the way the import dialog reads it, written as a
+// a picture file read the way the import dialog reads it, written as a
 // PNG: the whole work picture, or the face that the range selection's 決定
 // makes from a given selection.
 #include <climits>
@@ -122,12 +122,13 @@ int Picture(const Args& args) {
 const Command kPictureCommand{
     "picture", "read a picture as the import dialog does, write it or a cut face as PNG",
     "usage: kaocgtool picture IN OUT.png [--cut LEFT TOP WIDTH HEIGHT --size W H]\n\n"
-    "Reads IN the way the editor's picture import does (a file starting with \"BM\"\n"
-    "as BMP, one starting with the PNG signature as PNG, any other as JPEG) and\n"
-    "writes the 24-bit work picture as an RGB PNG, at its full width: the width\n"
-    "rounded up to a multiple of 4 for 15- to 32-bit BMP and JPEG files, the whole\n"
-    "padded file row for 1-, 4- and 8-bit BMP files, the PNG's own width with its\n"
-    "transparent parts on black.\n\n"
+    "Reads IN the way the editor's picture import does (BMP, JPEG, PNG, GIF,\n"
+    "WebP, HEIC or AVIF, told by the file's content) and writes the 24-bit work\n"
+    "picture as an RGB PNG, at its full width: the width rounded up to a\n"
+    "multiple of 4 for 15- to 32-bit BMP and JPEG files, the whole padded file\n"
+    "row for 1-, 4- and 8-bit BMP files, the picture's own width for the other\n"
+    "formats with transparent parts on black. JPEG and WebP pictures are turned\n"
+    "as their EXIF orientation says, HEIC and AVIF as their container says.\n\n"
     "With --cut and --size, writes instead the W x H face that the range\n"
     "selection makes of the selection whose top-left corner is (LEFT, TOP) and\n"
     "whose size is WIDTH x HEIGHT, in pixels of the work picture counted from\n"
