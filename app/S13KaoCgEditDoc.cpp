@@ -30,7 +30,10 @@ CS13KaoCgEditDoc::CS13KaoCgEditDoc(kaocg::Installation installation, const Docum
   std::setlocale(LC_ALL, "");
 }
 
-CS13KaoCgEditDoc::~CS13KaoCgEditDoc() = default;
+CS13KaoCgEditDoc::~CS13KaoCgEditDoc() {
+  // The thumbnail worker reads through the document's faces: it ends first.
+  if (m_services.thumbnails) m_services.thumbnails->StopDecoding();
+}
 
 void CS13KaoCgEditDoc::AdoptRoster(std::unique_ptr<bushou_manager> roster) {
   m_roster = std::move(roster);
