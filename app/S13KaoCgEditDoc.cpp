@@ -76,8 +76,12 @@ bool CS13KaoCgEditDoc::LoadDocument() {
   m_roster->LoadFaces(m_installation.userFolder);
   step();
 
+  // The thumbnails' steps come all at once (their pictures are decoded after
+  // the list is shown): the bar is painted once for them, not 38 times.
+  int thumbnailSteps = 0;
   BuildThumbnails(*m_services.thumbnails, *m_services.faces, *messages, kaocg::IsExpansion(m_installation.edition),
-                  step);
+                  [&thumbnailSteps] { ++thumbnailSteps; });
+  progress->StepBy(thumbnailSteps);
   emit rosterLoaded();
   progress->Close();
   return true;

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("S13KaoCgEdit"));
   kaocg_ui::InstallFontSubstitutions();
+  kaocg_ui::UseJapaneseApplicationFont();
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
   const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;
