@@ -110,7 +110,10 @@ void InstallFontSubstitutions() {
 
 void UseJapaneseApplicationFont() {
   const QString family = QString::fromUtf8(kJapaneseUiFamily);
-  if (!QFontDatabase::hasFamily(family)) return;
+  // Looked up among the installed families: hasFamily would resolve the
+  // name as an alias through fontconfig's rules first, which costs more
+  // than the rest of the font set-up.
+  if (!QFontDatabase::families().contains(family)) return;
   QFont f = QApplication::font();
   f.setFamily(family);
   f.setStyleStrategy(QFont::NoFontMerging);
