@@ -193,8 +193,10 @@ CS13KaoCgEditView::CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWi
   setContextMenuPolicy(Qt::NoContextMenu);
   if (kaocg_ui::CThumbnailList* thumbnails = m_services.thumbnails) {
     connect(thumbnails, &kaocg_ui::CThumbnailList::imagesDecoded, this, [this] {
-      // A paint that waited for faces shows them already.
-      if (!m_painting) viewport()->update();
+      // Only placeholders on the screen are worth a repaint; a paint that
+      // waited for its faces shows them already, and the pictures of rows
+      // out of sight are drawn when they come into it.
+      if (!m_painting && m_facesMissing) viewport()->update();
     });
   }
 }
@@ -328,7 +330,8 @@ void CS13KaoCgEditView::paintEvent(QPaintEvent* e) {
   QListView::paintEvent(e);
   m_painting = false;
   if (!thumbnails || m_model->GetItemCount() == 0) return;
-  if (!m_paintedWithFaces && UndecodedVisibleThumbnails().empty()) {
+  m_facesMissing = !UndecodedVisibleThumbnails().empty();
+  if (!m_paintedWithFaces && !m_facesMissing) {
     m_paintedWithFaces = true;
     emit visibleFacesPainted();
   }

@@ -173,6 +173,8 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   COfficerListModel* m_model;
   bool m_painting = false;
   bool m_paintedWithFaces = false;
+  // The last paint left placeholders in visible rows.
+  bool m_facesMissing = false;
   QPointer<CRetrieveDlg> m_retrieveDlg;
   // Where the next import's file dialog opens: the folder of the last
   // picture picked.
