@@ -29,4 +29,6 @@ void CAppProgress::Open(const QString& text, int range) {
 
 void CAppProgress::Step() { StepProgressWindow(m_app); }
 
+void CAppProgress::StepBy(int count) { StepProgressWindow(m_app, count); }
+
 void CAppProgress::Close() { CloseProgressWindow(m_app); }

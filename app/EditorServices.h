@@ -44,6 +44,7 @@ class CAppProgress final : public kaocg_ui::IProgress {
 
   void Open(const QString& text, int range) override;
   void Step() override;
+  void StepBy(int count) override;
   void Close() override;
 
  private:

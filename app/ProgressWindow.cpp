@@ -88,7 +88,7 @@ QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range, c
   return w;
 }
 
-void StepProgressWindow(CS13KaoCgEditApp& app) {
+void StepProgressWindow(CS13KaoCgEditApp& app, int count) {
   CProgressWnd* w = AsProgress(app.ProgressWindow());
   if (!w) return;
   QProgressBar* bar = w->Bar();
@@ -99,7 +99,8 @@ void StepProgressWindow(CS13KaoCgEditApp& app) {
   w->show();
   w->activateWindow();
   w->setFocus();
-  bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+  if (count <= 0) return;
+  bar->setValue(bar->value() >= bar->maximum() - count ? bar->maximum() : bar->value() + count);
 }
 
 void CloseProgressWindow(CS13KaoCgEditApp& app) {

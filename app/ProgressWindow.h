@@ -19,8 +19,9 @@ class CS13KaoCgEditApp;
 QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range,
                               const QFont& font = kaocg_ui::MakeListFont());
 
-// Advances the application's progress window by one and repaints it at once.
-void StepProgressWindow(CS13KaoCgEditApp& app);
+// Advances the application's progress window by count (one by default) and
+// repaints it at once.
+void StepProgressWindow(CS13KaoCgEditApp& app, int count = 1);
 
 // Closes the application's progress window, if one is open.
 void CloseProgressWindow(CS13KaoCgEditApp& app);

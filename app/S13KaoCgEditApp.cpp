@@ -10,6 +10,7 @@
 #include "app/startup/Environment.h"
 #include "app/startup/Startup.h"
 #include "facedata/FaceStore.h"
+#include "facedata/SharedFaceStore.h"
 #include "ui/CGDialogBar.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -41,11 +42,14 @@ void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& ins
                                                   std::unique_ptr<kaocg_func::IFaceStore> faces) {
   kaocg_ui::CThumbnailList& thumbnails = kaocg_ui::GetThumbnailList();
   m_faces = faces ? std::move(faces) : std::make_unique<kaocg_func::CArchiveFaceStore>(installation);
+  // The thumbnails are decoded on a worker thread; every window reaches the
+  // faces through the same lock, so no write meets one of its reads.
+  m_sharedFaces = std::make_unique<kaocg_func::CSharedFaceStore>(*m_faces);
   // The single-document order: the document, then the frame, then the view.
   m_document = std::make_unique<CS13KaoCgEditDoc>(
-      installation, DocumentServices{&m_messages, &m_progress, m_faces.get(), &thumbnails});
-  const kaocg_ui::ViewServices services{m_document.get(), m_faces.get(), &thumbnails,
-                                        &m_messages,      &m_game,        &m_progress};
+      installation, DocumentServices{&m_messages, &m_progress, m_sharedFaces.get(), &thumbnails});
+  const kaocg_ui::ViewServices services{m_document.get(), m_sharedFaces.get(), &thumbnails,
+                                        &m_messages,      &m_game,              &m_progress};
   m_frame = std::make_unique<CMainFrame>(services);
   SetMainWindow(m_frame.get());
   auto* view = new CS13KaoCgEditView(services, m_frame.get());

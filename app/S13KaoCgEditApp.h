@@ -103,6 +103,8 @@ class CS13KaoCgEditApp : public QObject {
 
   std::unique_ptr<kaocg::StartupState> m_state;
   std::unique_ptr<kaocg_func::IFaceStore> m_faces;
+  // m_faces as the window thread and the thumbnail worker share it.
+  std::unique_ptr<kaocg_func::IFaceStore> m_sharedFaces;
   std::unique_ptr<CS13KaoCgEditDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
   QLocalServer* m_server = nullptr;

@@ -30,7 +30,10 @@ CS13KaoCgEditDoc::CS13KaoCgEditDoc(kaocg::Installation installation, const Docum
   std::setlocale(LC_ALL, "");
 }
 
-CS13KaoCgEditDoc::~CS13KaoCgEditDoc() = default;
+CS13KaoCgEditDoc::~CS13KaoCgEditDoc() {
+  // The thumbnail worker reads through the document's faces: it ends first.
+  if (m_services.thumbnails) m_services.thumbnails->StopDecoding();
+}
 
 void CS13KaoCgEditDoc::AdoptRoster(std::unique_ptr<bushou_manager> roster) {
   m_roster = std::move(roster);
@@ -73,8 +76,12 @@ bool CS13KaoCgEditDoc::LoadDocument() {
   m_roster->LoadFaces(m_installation.userFolder);
   step();
 
+  // The thumbnails' steps come all at once (their pictures are decoded after
+  // the list is shown): the bar is painted once for them, not 38 times.
+  int thumbnailSteps = 0;
   BuildThumbnails(*m_services.thumbnails, *m_services.faces, *messages, kaocg::IsExpansion(m_installation.edition),
-                  step);
+                  [&thumbnailSteps] { ++thumbnailSteps; });
+  progress->StepBy(thumbnailSteps);
   emit rosterLoaded();
   progress->Close();
   return true;

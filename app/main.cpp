@@ -9,13 +9,16 @@
 
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
+#include "ui/ThumbnailList.h"
 #include "app/S13KaoCgEditApp.h"
 
 namespace {
 
 // For the start-up benchmark: end as soon as the officer list is filled and
-// shown, with status 0 only when it holds officers.
+// painted with the faces of its visible rows, with status 0 only when it
+// holds officers; or once every face of the thumbnail list is decoded too.
 constexpr char kExitWhenFilled[] = "--exit-when-filled";
+constexpr char kExitWhenAllDecoded[] = "--exit-when-all-decoded";
 
 bool HasOption(int argc, char** argv, const char* option) {
   for (int i = 1; i < argc; ++i)
@@ -27,7 +30,7 @@ bool HasOption(int argc, char** argv, const char* option) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-  // The load keeps some 40 MB of thumbnails made one 14 KB picture at a
+  // The list keeps some 40 MB of thumbnails made one 14 KB picture at a
   // time; grown in steps of that size the heap cost 2,200 system calls.
   // Memory reserved this way and never touched is not resident.
   mallopt(M_TOP_PAD, 16 << 20);
@@ -35,16 +38,34 @@ int main(int argc, char** argv) {
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("S13KaoCgEdit"));
   kaocg_ui::InstallFontSubstitutions();
-  const bool exitWhenFilled = HasOption(argc, argv, kExitWhenFilled);
+  kaocg_ui::UseJapaneseApplicationFont();
+  const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
+  const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;
+  bool painted = false;
+  auto exitWhenDone = [&painted, exitWhenAllDecoded, &qt] {
+    if (!painted || (exitWhenAllDecoded && !kaocg_ui::GetThumbnailList().AllDecoded())) return;
+    // Queued, so that the paint in progress reaches the screen first.
+    QTimer::singleShot(0, &qt, [] { QCoreApplication::exit(0); });
+  };
+  if (exitWhenFilled) {
+    QObject::connect(&kaocg_ui::GetThumbnailList(), &kaocg_ui::CThumbnailList::allDecoded, &qt, exitWhenDone);
+  }
   // A start that ends early has shown its message already; only a benchmark
   // needs to tell it apart from a filled list.
   if (!app.InitInstance()) return exitWhenFilled ? 3 : 0;
   if (exitWhenFilled) {
-    const bool filled = app.ListView() && app.ListView()->model() && app.ListView()->model()->rowCount() > 0;
-    // One turn of the event loop paints what the fill left pending, so the
-    // measured start ends with the list on the screen.
-    QTimer::singleShot(0, &qt, [filled] { QCoreApplication::exit(filled ? 0 : 3); });
+    CS13KaoCgEditView* view = app.ListView();
+    if (!view || !view->model() || view->model()->rowCount() == 0) return 3;
+    QObject::connect(view, &CS13KaoCgEditView::visibleFacesPainted, &qt, [&painted, exitWhenDone] {
+      painted = true;
+      exitWhenDone();
+    });
+    // The start-up may have painted the list already.
+    if (view->PaintedWithFaces()) {
+      painted = true;
+      exitWhenDone();
+    }
   }
   return QApplication::exec();
 }

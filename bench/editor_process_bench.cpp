@@ -1,14 +1,19 @@
-// The editor's second start as a whole process, as a user meets it: the
-// program S13KaoCgEdit started with --exit-when-filled on a full demo
-// installation of the expansion edition (offscreen), from exec to exit, with
-// the filled list shown. Its reference in the same run is a bare Qt Widgets
-// program that shows one window and ends: the part no work of ours removes.
-// Each iteration starts the reference and the editor once; the figures are
-// the best and the median of each, their ratio, and the editor's peak
-// resident size.
+// The editor's second start as a whole process, as a user meets it, on a
+// full demo installation of the expansion edition (offscreen), from exec to
+// exit, in two measures: S13KaoCgEdit --exit-when-filled ends once the list
+// is painted with the faces of its visible rows (what the user waits for),
+// --exit-when-all-decoded once every thumbnail is decoded as well. Their
+// reference in the same run is a bare Qt Widgets program that shows one
+// window and ends: the part no work of ours removes. Each iteration starts
+// every program once, in turn; the figures are the medians of wall time,
+// CPU time (user and system, from wait4) and the peak resident size of
+// each, and the ratios of wall and CPU time to the reference's.
 //
-// KAOCG_BENCH_EDITOR names another editor program to time in the same way,
-// for a before-and-after comparison of two builds on the same machine.
+// KAOCG_BENCH_BEFORE_EDITOR names another build's editor, timed in the same
+// turns with --exit-when-filled (or the options in
+// KAOCG_BENCH_BEFORE_OPTION): a before-and-after comparison on the same
+// machine under the same load. Its time is "before"; the all-decoded start
+// is also given as a ratio to it.
 //
 // This program stays small and without Qt on purpose: a child's peak
 // resident size as the kernel reports it at its exit also counts the
@@ -98,46 +103,56 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
 }
-double Best(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<double> wall, cpu;
+  double peakMb = 0;
+};
 
 void BM_SecondStartProcess(benchmark::State& state) {
   if (!TheDemo().ok) return state.SkipWithError("demo-install failed");
-  const char* other = std::getenv("KAOCG_BENCH_EDITOR");
-  const std::string editor = other && *other ? other : std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
-  const std::string reference = std::string(KAOCG_BINARY_DIR) + "/bench/qt_window_reference";
+  const std::string editor = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
+  std::vector<Contender> runs = {
+      {"ref", {std::string(KAOCG_BINARY_DIR) + "/bench/qt_window_reference"}, {}, {}, 0},
+      {"first_paint", {editor, "--exit-when-filled"}, {}, {}, 0},
+      {"all_decoded", {editor, "--exit-when-all-decoded"}, {}, {}, 0},
+  };
+  if (const char* before = std::getenv("KAOCG_BENCH_BEFORE_EDITOR"); before && *before) {
+    const char* option = std::getenv("KAOCG_BENCH_BEFORE_OPTION");
+    runs.push_back({"before", {before, option && *option ? option : "--exit-when-filled"}, {}, {}, 0});
+  }
   // The first start makes the editable copies; every start after it is a
   // second start.
-  if (!Start({editor, "--exit-when-filled"}).ok) return state.SkipWithError("the editor's first start failed");
+  if (!Start(runs[1].argv).ok) return state.SkipWithError("the editor's first start failed");
 
-  std::vector<double> refWall, refCpu, edWall, edCpu;
-  double peak = 0, refPeak = 0;
   for (auto _ : state) {
-    const Run ref = Start({reference});
-    const Run ed = Start({editor, "--exit-when-filled"});
-    if (!ref.ok || !ed.ok) {
-      state.SkipWithError(ref.ok ? "the editor did not fill its list" : "the reference did not run");
-      break;
+    double editorWall = 0;
+    for (Contender& c : runs) {
+      const Run r = Start(c.argv);
+      if (!r.ok) return state.SkipWithError((c.name + " did not end by itself with status 0").c_str());
+      c.wall.push_back(r.wallMs);
+      c.cpu.push_back(r.cpuMs);
+      c.peakMb = std::max(c.peakMb, r.peakMb);
+      if (c.name == "first_paint") editorWall = r.wallMs;
     }
-    state.SetIterationTime(ed.wallMs / 1e3);
-    refWall.push_back(ref.wallMs);
-    refCpu.push_back(ref.cpuMs);
-    edWall.push_back(ed.wallMs);
-    edCpu.push_back(ed.cpuMs);
-    peak = std::max(peak, ed.peakMb);
-    refPeak = std::max(refPeak, ref.peakMb);
+    state.SetIterationTime(editorWall / 1e3);
   }
-  if (edWall.empty()) return;
-  state.counters["editor_best_ms"] = Best(edWall);
-  state.counters["editor_median_ms"] = Median(edWall);
-  state.counters["ref_best_ms"] = Best(refWall);
-  state.counters["ref_median_ms"] = Median(refWall);
-  state.counters["ratio_best"] = Best(edWall) / Best(refWall);
-  state.counters["ratio_median"] = Median(edWall) / Median(refWall);
-  state.counters["editor_cpu_ms"] = Best(edCpu);
-  state.counters["ref_cpu_ms"] = Best(refCpu);
-  state.counters["editor_peak_rss_MB"] = peak;
-  state.counters["ref_peak_rss_MB"] = refPeak;
+  const Contender& ref = runs[0];
+  for (const Contender& c : runs) {
+    state.counters[c.name + "_wall_ms"] = Median(c.wall);
+    state.counters[c.name + "_cpu_ms"] = Median(c.cpu);
+    state.counters[c.name + "_peak_MB"] = c.peakMb;
+    if (&c == &ref) continue;
+    state.counters[c.name + "_wall_ratio"] = Median(c.wall) / Median(ref.wall);
+    state.counters[c.name + "_cpu_ratio"] = Median(c.cpu) / Median(ref.cpu);
+  }
+  if (runs.size() > 3) {
+    state.counters["all_decoded_to_before_wall"] = Median(runs[2].wall) / Median(runs[3].wall);
+    state.counters["all_decoded_to_before_cpu"] = Median(runs[2].cpu) / Median(runs[3].cpu);
+  }
 }
-BENCHMARK(BM_SecondStartProcess)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_SecondStartProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 }  // namespace

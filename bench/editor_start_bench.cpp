@@ -112,6 +112,8 @@ void BM_ThumbnailBuild(benchmark::State& state) {
   CMessageBoxes messages;
   for (auto _ : state) {
     BuildThumbnails(kaocg_ui::GetThumbnailList(), faces, messages, true, {});
+    // The build lays the list out; the worker decodes every picture after.
+    kaocg_ui::GetThumbnailList().WaitUntilAllDecoded();
     state.PauseTiming();
     if (kaocg_ui::GetThumbnailList().GetImageCount() != 2699) state.SkipWithError("short list");
     kaocg_ui::GetThumbnailList().Destroy();

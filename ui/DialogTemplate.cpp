@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +55,9 @@ struct Substitution {
   const char* installed;
 };
 
+// Covers every text of the interface, Latin and Japanese alike.
+constexpr char kJapaneseUiFamily[] = "Noto Sans CJK JP";
+
 constexpr Substitution kSubstitutions[] = {
     {"ＭＳ ゴシック", "Noto Sans Mono CJK JP"},
     {"MS UI Gothic", "Noto Sans CJK JP"},
@@ -102,6 +106,18 @@ QRect DluToPixels(const res::DlgTemplate& t, const res::DlgRect& r) {
 void InstallFontSubstitutions() {
   for (const Substitution& s : kSubstitutions)
     QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.installed));
+}
+
+void UseJapaneseApplicationFont() {
+  const QString family = QString::fromUtf8(kJapaneseUiFamily);
+  // Looked up among the installed families: hasFamily would resolve the
+  // name as an alias through fontconfig's rules first, which costs more
+  // than the rest of the font set-up.
+  if (!QFontDatabase::families().contains(family)) return;
+  QFont f = QApplication::font();
+  f.setFamily(family);
+  f.setStyleStrategy(QFont::NoFontMerging);
+  QApplication::setFont(f);
 }
 
 QFont TemplateFont(const res::DlgTemplate& t) {

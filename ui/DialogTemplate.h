@@ -48,6 +48,13 @@ int DluToPixelsY(const res::DlgTemplate& t, int y);
 // installed ones. Called once before the first widget is made.
 void InstallFontSubstitutions();
 
+// The application's own font for every text without a font of its own (the
+// menus, the status bar): one Japanese family that has every glyph the
+// interface shows, so that no text is pieced together from fallback fonts,
+// which fontconfig is slow to find. Nothing changes when the family is not
+// installed.
+void UseJapaneseApplicationFont();
+
 // The template's own font.
 QFont TemplateFont(const res::DlgTemplate& t);
 

@@ -24,7 +24,7 @@ namespace kaocg_ui {
 // thumbnail index; the pictures are borrowed when drawn.
 class CFaceListModel : public QAbstractListModel {
  public:
-  CFaceListModel(bool expansion, const CThumbnailList* thumbnails, QObject* parent)
+  CFaceListModel(bool expansion, CThumbnailList* thumbnails, QObject* parent)
       : QAbstractListModel(parent), m_expansion(expansion), m_thumbnails(thumbnails) {}
 
   void SetItems(std::vector<kaocg::FaceListItem> items) {
@@ -52,7 +52,8 @@ class CFaceListModel : public QAbstractListModel {
         return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
       }
       case Qt::DecorationRole: {
-        // A face without a picture has a negative index and shows none.
+        // A face without a picture has a negative index and shows none. A
+        // face the background decoding has not reached is decoded now.
         if (m_images[row] < 0 || !m_thumbnails) return QVariant();
         const QPixmap p = m_thumbnails->GetImage(m_images[row]);
         return p.isNull() ? QVariant() : QVariant(p);
@@ -66,7 +67,7 @@ class CFaceListModel : public QAbstractListModel {
 
  private:
   bool m_expansion;
-  const CThumbnailList* m_thumbnails;
+  CThumbnailList* m_thumbnails;
   std::vector<kaocg::FaceListItem> m_items;
   std::vector<int> m_images;
 };

@@ -1,8 +1,10 @@
 #include "ui/S13KaoCgEditView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <iterator>
 
 #include "facedata/Bushou.h"
@@ -26,6 +28,17 @@ namespace {
 // Officers with fixed faces are never listed; they are the last rows of the
 // officer tables, so list position i stays roster position i.
 bool IsHiddenSlot(int slot) { return kaocg::HasFixedFace(slot); }
+
+// The icon spacing of the list: every item is one cell of this grid.
+constexpr QSize kGrid(126, 105);
+// The item inside its cell, a little apart from its neighbours.
+constexpr QSize kItemCell(kGrid.width() - 4, kGrid.height() - 2);
+// How long a paint waits for the visible rows' faces before it paints
+// placeholders for the ones still missing. A row's face takes well under a
+// millisecond; only a slow disk makes a paint go ahead without them.
+constexpr int kPaintWaitMs = 50;
+// The smallest type the selected item's whole name shrinks to.
+constexpr int kSmallestNamePixels = 8;
 
 // The progress window of the reset: its range and the steps it takes.
 constexpr int kResetProgressRange = 5;
@@ -97,12 +110,16 @@ QVariant COfficerListModel::data(const QModelIndex& index, int role) const {
   if (!item) return QVariant();
   switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
       return item->text;
     case Qt::DecorationRole: {
       // The list only borrows the thumbnails: a negative index shows none.
-      if (item->image < 0 || !m_thumbnails) return QVariant();
-      const QPixmap p = m_thumbnails->GetImage(item->image);
-      return p.isNull() ? QVariant() : QVariant(p);
+      if (item->image < 0 || !m_thumbnails || item->image >= m_thumbnails->GetImageCount()) return QVariant();
+      const QPixmap p = m_thumbnails->PeekImage(item->image);
+      if (!p.isNull()) return p;
+      // Not decoded yet: the paint has asked for it.
+      if (m_pending.isNull()) const_cast<COfficerListModel*>(this)->m_pending = kaocg_ui::MakeThumbnailPending();
+      return m_pending;
     }
     case Qt::ForegroundRole:
       // Only items within the roster are coloured; the rest keep black.
@@ -114,14 +131,74 @@ QVariant COfficerListModel::data(const QModelIndex& index, int role) const {
   }
 }
 
+QRect COfficerItemDelegate::TextArea(const QRect& cell) {
+  const int top = kaocg_ui::kThumbnailSize + 3;
+  return QRect(cell.left() + 1, cell.top() + top, cell.width() - 2, std::max(0, cell.height() - top));
+}
+
+QString COfficerItemDelegate::ShownName(const QFontMetrics& metrics, const QString& name, int width) {
+  return metrics.elidedText(name, Qt::ElideRight, width);
+}
+
+namespace {
+constexpr int kWholeNameFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere;
+}
+
+QFont COfficerItemDelegate::WholeNameFont(const QFont& font, const QString& name, QSize textArea) {
+  QFont f = font;
+  int pixels = f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+  for (;;) {
+    const QRect used = QFontMetrics(f).boundingRect(QRect(0, 0, textArea.width(), 1 << 16), kWholeNameFlags, name);
+    if (used.height() <= textArea.height() || pixels <= kSmallestNamePixels) return f;
+    f.setPixelSize(--pixels);
+  }
+}
+
+QSize COfficerItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return m_cell; }
+
+void COfficerItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  painter->save();
+  const QRect cell = option.rect;
+  const QPixmap face = index.data(Qt::DecorationRole).value<QPixmap>();
+  if (!face.isNull()) painter->drawPixmap(cell.left() + (cell.width() - face.width()) / 2, cell.top() + 1, face);
+  const QString name = index.data(Qt::DisplayRole).toString();
+  const QRect area = TextArea(cell);
+  if (option.state & QStyle::State_Selected) {
+    painter->setFont(WholeNameFont(option.font, name, area.size()));
+    const QRect used = painter->boundingRect(area, kWholeNameFlags, name);
+    painter->fillRect(used.adjusted(-2, 0, 2, 0) & cell, option.palette.brush(QPalette::Highlight));
+    painter->setPen(option.palette.color(QPalette::HighlightedText));
+    painter->drawText(area, kWholeNameFlags, name);
+  } else {
+    painter->setFont(option.font);
+    const QVariant colour = index.data(Qt::ForegroundRole);
+    painter->setPen(colour.isValid() ? colour.value<QColor>() : option.palette.color(QPalette::Text));
+    painter->drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                      ShownName(QFontMetrics(option.font), name, area.width()));
+  }
+  painter->restore();
+}
+
 CS13KaoCgEditView::CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWidget* parent)
     : QListView(parent), m_services(services), m_model(new COfficerListModel(services.thumbnails, this)) {
   setViewMode(QListView::IconMode);
   setModel(m_model);
   setIconSize(QSize(kaocg_ui::kThumbnailSize, kaocg_ui::kThumbnailSize));
   setMovement(QListView::Static);
-  setWordWrap(true);
+  // One cell for every item: no name is measured to lay the list out.
+  setItemDelegate(new COfficerItemDelegate(kItemCell, this));
+  setUniformItemSizes(true);
+  setWordWrap(false);
   setContextMenuPolicy(Qt::NoContextMenu);
+  if (kaocg_ui::CThumbnailList* thumbnails = m_services.thumbnails) {
+    connect(thumbnails, &kaocg_ui::CThumbnailList::imagesDecoded, this, [this] {
+      // Only placeholders on the screen are worth a repaint; a paint that
+      // waited for its faces shows them already, and the pictures of rows
+      // out of sight are drawn when they come into it.
+      if (!m_painting && m_facesMissing) viewport()->update();
+    });
+  }
 }
 
 CS13KaoCgEditView::~CS13KaoCgEditView() {
@@ -159,7 +236,7 @@ void CS13KaoCgEditView::FillOfficerList() {
   pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                pal.color(QPalette::Active, QPalette::HighlightedText));
   setPalette(pal);
-  setGridSize(QSize(126, 105));
+  setGridSize(kGrid);
 
   for (int i = 0; i < roster->GetCount(); ++i) {
     bushou* b = roster->GetOfficer(i);
@@ -171,6 +248,9 @@ void CS13KaoCgEditView::FillOfficerList() {
     m_model->InsertItem(item);
   }
   SelectRow(0);
+  m_paintedWithFaces = false;
+  // A list that is not on the screen has no first paint to wait for.
+  if (!isVisible() && m_services.thumbnails) m_services.thumbnails->DecodeTheRest();
 
   emit titleAndMenuRefreshRequested();
   const COfficerListModel::Item* first = m_model->GetItem(0);
@@ -213,6 +293,49 @@ void CS13KaoCgEditView::mousePressEvent(QMouseEvent* e) {
       ShowInPreview(item->officer);
   }
   QListView::mousePressEvent(e);
+}
+
+std::vector<int> CS13KaoCgEditView::UndecodedVisibleThumbnails() {
+  std::vector<int> wanted;
+  const kaocg_ui::CThumbnailList* thumbnails = m_services.thumbnails;
+  const int rows = m_model->GetItemCount();
+  if (!thumbnails || rows == 0) return wanted;
+  executeDelayedItemsLayout();
+  // The rows run left to right and top to bottom, so the first visible row
+  // is found by halving and the rest follow it.
+  const int height = viewport()->height();
+  int lo = 0, hi = rows;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (visualRect(m_model->index(mid)).bottom() < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  for (int row = lo; row < rows; ++row) {
+    if (visualRect(m_model->index(row)).top() >= height) break;
+    const int image = m_model->GetItem(row)->image;
+    if (image >= 0 && image < thumbnails->GetImageCount() && !thumbnails->IsDecoded(image)) wanted.push_back(image);
+  }
+  return wanted;
+}
+
+void CS13KaoCgEditView::paintEvent(QPaintEvent* e) {
+  kaocg_ui::CThumbnailList* thumbnails = m_services.thumbnails;
+  m_painting = true;
+  if (thumbnails) {
+    const std::vector<int> wanted = UndecodedVisibleThumbnails();
+    if (!wanted.empty()) thumbnails->WaitFor(wanted, kPaintWaitMs);
+  }
+  QListView::paintEvent(e);
+  m_painting = false;
+  if (!thumbnails || m_model->GetItemCount() == 0) return;
+  m_facesMissing = !UndecodedVisibleThumbnails().empty();
+  if (!m_paintedWithFaces && !m_facesMissing) {
+    m_paintedWithFaces = true;
+    emit visibleFacesPainted();
+  }
+  thumbnails->DecodeTheRest();
 }
 
 int CS13KaoCgEditView::ThumbnailOf(const bushou& officer) const {

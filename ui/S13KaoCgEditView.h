@@ -9,8 +9,12 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QPixmap>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QVector>
+
+#include <vector>
 
 #include "facedata/Bushou.h"
 #include "ui/RetrieveDlg.h"
@@ -19,7 +23,9 @@
 class CBMPReadDlg;
 
 // The list's items: text and thumbnail index are what was put in the item
-// (a fill or a rewrite), the colour is taken from the officer when drawn.
+// (a fill or a rewrite), the colour is taken from the officer when drawn. A
+// face not decoded yet shows as a grey picture; the whole name is the
+// item's tool tip.
 class COfficerListModel : public QAbstractListModel {
   Q_OBJECT
 
@@ -52,6 +58,29 @@ class COfficerListModel : public QAbstractListModel {
   const kaocg_ui::CThumbnailList* m_thumbnails;
   const bushou_manager* m_roster = nullptr;
   QVector<Item> m_items;
+  QPixmap m_pending;
+};
+
+// Draws every item in one cell of the grid, so the list never measures a
+// name: the thumbnail on top, the name under it on one line, cut with an
+// ellipsis at the cell's width. The selected item shows its whole name,
+// wrapped within its own cell (in smaller type when two lines are not
+// enough), so the next row never covers it.
+class COfficerItemDelegate : public QStyledItemDelegate {
+ public:
+  COfficerItemDelegate(QSize cell, QObject* parent) : QStyledItemDelegate(parent), m_cell(cell) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // The name as an unselected item shows it in a cell of that width.
+  static QString ShownName(const QFontMetrics& metrics, const QString& name, int width);
+  // The font the selected item's whole name is drawn in: the item's own, or
+  // smaller until the wrapped name fits into the text part of the cell.
+  static QFont WholeNameFont(const QFont& font, const QString& name, QSize textArea);
+  static QRect TextArea(const QRect& cell);
+
+ private:
+  QSize m_cell;
 };
 
 class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarget {
@@ -87,6 +116,13 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   // The search dialog, made by the initial update; null before it.
   CRetrieveDlg* RetrieveDlg() const { return m_retrieveDlg; }
 
+  // Whether the list was painted with its visible rows' faces since the
+  // last fill (visibleFacesPainted has been sent).
+  bool PaintedWithFaces() const { return m_paintedWithFaces; }
+
+  // Thumbnail indexes of the rows visible now whose faces are not decoded.
+  std::vector<int> UndecodedVisibleThumbnails();
+
   // IOfficerSearchTarget: the search walks the list's items.
   bool HasDocument() const override;
   int ItemCount() const override;
@@ -103,9 +139,15 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   void previewRequested(bushou* officer);
   // The roster may have changed: the frame's title and menu should follow.
   void titleAndMenuRefreshRequested();
+  // The list has been painted for the first time since a fill with the
+  // faces of every visible row.
+  void visibleFacesPainted();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
+  // The visible rows' faces are decoded ahead of the rest and waited for a
+  // little; the rest is decoded once the list has been painted.
+  void paintEvent(QPaintEvent* e) override;
 
  private:
   bushou_manager* Roster() const;
@@ -129,6 +171,10 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
 
   kaocg_ui::ViewServices m_services;
   COfficerListModel* m_model;
+  bool m_painting = false;
+  bool m_paintedWithFaces = false;
+  // The last paint left placeholders in visible rows.
+  bool m_facesMissing = false;
   QPointer<CRetrieveDlg> m_retrieveDlg;
   // Where the next import's file dialog opens: the folder of the last
   // picture picked.

@@ -77,6 +77,10 @@ class IProgress {
   virtual void Open(const QString& text, int range) = 0;
   // One step; nothing without an open window.
   virtual void Step() = 0;
+  // count steps at once, shown once.
+  virtual void StepBy(int count) {
+    for (int i = 0; i < count; ++i) Step();
+  }
   virtual void Close() = 0;
 };
 

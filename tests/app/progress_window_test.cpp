@@ -29,6 +29,18 @@ TEST(ProgressWindow, OpensWithTextAndRangeAndStaysAtItsMaximum) {
   EXPECT_EQ(FindProgressWindow(), nullptr);
 }
 
+TEST(ProgressWindow, StepsGivenAtOnceAdvanceByTheirCountUpToTheMaximum) {
+  CS13KaoCgEditApp app;
+  QWidget* w = CreateProgressWindow(nullptr, QStringLiteral("読み込み中"), 43);
+  app.SetProgressWindow(w);
+  StepProgressWindow(app, 38);
+  EXPECT_EQ(ProgressWindowBar(w)->value(), 38);
+  StepProgressWindow(app, 10);
+  EXPECT_EQ(ProgressWindowBar(w)->value(), 43);
+  CloseProgressWindow(app);
+  EXPECT_EQ(LastClosedProgressPosition(), 43);
+}
+
 TEST(ProgressWindow, ASecondOpenReturnsTheOpenWindowUnchanged) {
   CS13KaoCgEditApp app;
   QWidget* first = CreateProgressWindow(nullptr, QStringLiteral("一"), 43);

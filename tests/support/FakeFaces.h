@@ -9,7 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <mutex>
 #include <set>
+#include <vector>
 
 #include "facedata/FaceStore.h"
 #include "import/DIB.h"
@@ -38,13 +40,20 @@ inline bool MakeFace(int n, int size, CDIB& dib) {
 }
 
 // A store of such pictures (at their stored sizes) that fails for the
-// numbers in `missing`; `paint`, when set, makes every picture instead.
+// numbers in `missing`; `paint`, when set, makes every picture instead. It
+// may be read from the thumbnail worker: it records the order of the reads,
+// and `beforeRead`, when set, runs first (a test holds the worker there).
 class FakeFaceStore final : public kaocg_func::IFaceStore {
  public:
   explicit FakeFaceStore(std::set<int> missing = {}) : missing_(std::move(missing)) {}
 
   bool ReadFace(int n, CDIB* dib, bool /*withHeader*/ = true) override {
-    ++reads;
+    if (beforeRead) beforeRead(n);
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      ++reads;
+      order_.push_back(n);
+    }
     if (paint) return paint(n, *dib);
     if (n < 1 || missing_.count(n)) return false;
     return MakeFace(n, SizeOf(n), *dib);
@@ -65,12 +74,21 @@ class FakeFaceStore final : public kaocg_func::IFaceStore {
     return 64;
   }
 
+  // The image numbers read so far, in order.
+  std::vector<int> Order() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return order_;
+  }
+
   int reads = 0;
   std::vector<int> written;
   std::function<bool(int, CDIB&)> paint;
+  std::function<void(int)> beforeRead;
 
  private:
   std::set<int> missing_;
+  std::mutex lock_;
+  std::vector<int> order_;
 };
 
 // Records the plain messages and the questions; every question is answered

@@ -139,10 +139,13 @@ class EachReadAlone final : public kaocg_func::IFaceStore {
 };
 
 TEST_P(KaoSelectOnDemo, TheBuildShowsWhatSingleReadsShow) {
+  // The build's run holds the small archives until every picture is read.
+  list.WaitUntilAllDecoded();
   kaocg_ui::CThumbnailList alone;
   kaocg_test::FakePrompt alonePrompt;
   EachReadAlone store(*faces);
   BuildThumbnails(alone, store, alonePrompt, GetParam() == 1, {});
+  alone.WaitUntilAllDecoded();
   ASSERT_EQ(alone.GetImageCount(), list.GetImageCount());
   for (int i = 0; i < list.GetImageCount(); ++i)
     ASSERT_EQ(list.GetImage(i).toImage(), alone.GetImage(i).toImage()) << "thumbnail " << i;

@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "facedata/Bushou.h"
 #include "facedata/Installation.h"
@@ -87,6 +92,8 @@ class OfficerList : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     view->FillOfficerList();
     QTest::qWait(20);
+    // The faces the tests look at, visible or not.
+    thumbnails.WaitUntilAllDecoded();
   }
 
   bushou* Officer(int i) { return doc.roster->GetOfficer(i); }
@@ -210,12 +217,153 @@ TEST_F(OfficerList, AFaceWithoutPictureShowsNoneAndThreeMessages) {
   EXPECT_EQ(bar->NameText(), QString::fromUtf16(Officer(2)->GetDisplayName()));
 }
 
+TEST_F(OfficerList, EveryItemHasOneSizeLongNamesAreCutAndWholeInTheTipAndWhenSelected) {
+  EXPECT_TRUE(view->uniformItemSizes());
+  // The longest name of the roster, with the changed mark after it.
+  int longest = 0;
+  for (int r = 0; r < view->model()->rowCount(); ++r)
+    if (Officer(r)->GetName().size() > Officer(longest)->GetName().size()) longest = r;
+  Officer(longest)->SetFace(Officer(longest)->GetSavedFace() == otherFace ? 1 : otherFace);
+  view->FillOfficerList();
+  const QString name = Index(longest).data().toString();
+  ASSERT_TRUE(name.endsWith(QStringLiteral("(変更)")));
+  QStyleOptionViewItem option;
+  option.font = view->font();
+  EXPECT_EQ(view->itemDelegate()->sizeHint(option, Index(longest)), view->itemDelegate()->sizeHint(option, Index(0)));
+
+  const QRect cell = view->visualRect(Index(0));
+  const QRect area = COfficerItemDelegate::TextArea(cell);
+  EXPECT_GE(area.top(), cell.top() + 60);
+  EXPECT_LE(area.bottom(), cell.bottom());
+  const QFontMetrics metrics(view->font());
+  ASSERT_GT(metrics.horizontalAdvance(name), area.width()) << "no name is long enough to be cut";
+  const QString shown = COfficerItemDelegate::ShownName(metrics, name, area.width());
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+  EXPECT_LE(metrics.horizontalAdvance(shown), area.width());
+  EXPECT_EQ(Index(longest).data(Qt::ToolTipRole).toString(), name);
+  // A short name is shown whole.
+  EXPECT_EQ(COfficerItemDelegate::ShownName(metrics, QStringLiteral("アイ"), area.width()), QStringLiteral("アイ"));
+
+  // Selected, the whole name wraps within the item's own cell.
+  const QFont whole = COfficerItemDelegate::WholeNameFont(view->font(), name, area.size());
+  const QRect used = QFontMetrics(whole).boundingRect(QRect(0, 0, area.width(), 1000),
+                                                      Qt::AlignHCenter | Qt::TextWrapAnywhere, name);
+  EXPECT_LE(used.height(), area.height());
+  EXPECT_LE(used.width(), area.width());
+  EXPECT_GE(whole.pixelSize(), 8);
+  EXPECT_EQ(COfficerItemDelegate::WholeNameFont(view->font(), QStringLiteral("アイ"), area.size()), view->font());
+}
+
 TEST_F(OfficerList, FillWithoutRosterLeavesTheListAsItWas) {
   const int rows = view->model()->rowCount();
   doc.roster.reset();
   view->FillOfficerList();
   EXPECT_EQ(view->model()->rowCount(), rows);
   EXPECT_EQ(refreshes, 1);
+}
+
+// The start as the user meets it: a list over faces that take a while to
+// read, shown before they are decoded.
+class OfficerListStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.roster = std::make_unique<bushou_manager>();
+    doc.roster->Init(kaocg::kEditionExpansion);
+  }
+  // A worker held in its reads is let go before the list joins it.
+  void TearDown() override { Release(); }
+  void HoldReads() {
+    reader.beforeRead = [this](int) {
+      std::unique_lock<std::mutex> lock(m);
+      cv.wait(lock, [this] { return open; });
+    };
+  }
+  void Release() {
+    {
+      const std::lock_guard<std::mutex> hold(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+  void Show() {
+    BuildThumbnails(thumbnails, reader, boxes, true, {});
+    const kaocg_ui::ViewServices services{&doc, &reader, &thumbnails, &boxes, nullptr, nullptr};
+    view = std::make_unique<CS13KaoCgEditView>(services);
+    painted = std::make_unique<QSignalSpy>(view.get(), &CS13KaoCgEditView::visibleFacesPainted);
+    view->OnInitialUpdate();
+    view->resize(800, 600);
+    view->show();
+    view->FillOfficerList();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  }
+  // The thumbnail indexes of the rows inside the viewport.
+  std::vector<int> VisibleThumbnails() {
+    std::vector<int> v;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+      if (view->visualRect(view->model()->index(r, 0)).intersects(view->viewport()->rect()))
+        v.push_back(view->Items()->GetItem(r)->image);
+    return v;
+  }
+  QRgb Painted(int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    return view->viewport()->grab().toImage().pixel(r.center().x(), r.top() + 20);
+  }
+  int ImageNumberOf(int thumbnail) { return thumbnail < 1100 ? 2203 + thumbnail : 6502 + thumbnail - 1100; }
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool open = false;
+  FakeDocument doc;
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages boxes;
+  kaocg_ui::CThumbnailList thumbnails;
+  std::unique_ptr<CS13KaoCgEditView> view;
+  std::unique_ptr<QSignalSpy> painted;
+};
+
+TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScrolledTo) {
+  reader.beforeRead = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+  Show();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return painted->count() == 1; }, 5000));
+  const std::vector<int> visible = VisibleThumbnails();
+  ASSERT_GT(visible.size(), 10u);
+  // The first reads are the visible rows' faces, before any other.
+  std::vector<int> first = reader.Order();
+  ASSERT_GE(first.size(), visible.size());
+  first.resize(visible.size());
+  std::vector<int> expected;
+  for (int t : visible) expected.push_back(ImageNumberOf(t));
+  std::sort(first.begin(), first.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(Painted(0), ColourOf(ImageNumberOf(view->Items()->GetItem(0)->image)));
+
+  // Far down the list: its faces are read ahead of the rows between.
+  const int last = view->model()->rowCount() - 1;
+  view->scrollTo(view->model()->index(last, 0));
+  QTest::qWait(50);
+  const int image = ImageNumberOf(view->Items()->GetItem(last)->image);
+  const std::vector<int> order = reader.Order();
+  const auto at = std::find(order.begin(), order.end(), image);
+  ASSERT_NE(at, order.end());
+  EXPECT_LT(at - order.begin(), 1500);
+  EXPECT_EQ(Painted(last), ColourOf(image));
+  EXPECT_EQ(painted->count(), 1);
+}
+
+TEST_F(OfficerListStart, FacesNotDecodedYetArePaintedAsPlaceholdersThenAsFaces) {
+  HoldReads();
+  Show();
+  QTest::qWait(100);
+  const QRgb grey = kaocg_ui::MakeThumbnailPending().toImage().pixel(0, 0);
+  EXPECT_EQ(TopLeft(view->model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>()), grey);
+  EXPECT_EQ(Painted(0), grey);
+  EXPECT_EQ(painted->count(), 0);
+  Release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return painted->count() == 1; }, 5000));
+  const int image = ImageNumberOf(view->Items()->GetItem(0)->image);
+  EXPECT_EQ(TopLeft(view->model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>()), ColourOf(image));
+  EXPECT_EQ(Painted(0), ColourOf(image));
 }
 
 }  // namespace

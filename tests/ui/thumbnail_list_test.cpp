@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "support/FakeFaces.h"
 #include "ui/ThumbnailList.h"
@@ -25,6 +33,8 @@ TEST(ThumbnailList, BuildsTheIndexLayoutOfEachEdition) {
     BuildThumbnails(list, reader, messages, e.expansion, [&] { ++steps; });
     EXPECT_EQ(steps, 38);
     ASSERT_EQ(list.GetImageCount(), e.total);
+    list.WaitUntilAllDecoded();
+    EXPECT_TRUE(list.AllDecoded());
     EXPECT_EQ(reader.reads, 1100 + (e.last - e.first + 1));
     EXPECT_TRUE(messages.messages.isEmpty());
     // User slot k is image 2203 + k; then the shipped pictures; then black.
@@ -38,20 +48,138 @@ TEST(ThumbnailList, BuildsTheIndexLayoutOfEachEdition) {
   }
 }
 
-TEST(ThumbnailList, StepsAfterEvery55thUserPictureAndEvery16thOfTheShipped) {
-  // Base game: S = 1456, s = 91. Record how many pictures were read at
-  // each step.
+TEST(ThumbnailList, TakesItsProgressStepsBeforeAnyPictureIsRead) {
+  // The pictures are decoded after the list is shown: the load's 38 steps
+  // come with the layout, and nothing is read until a picture is asked for.
   std::vector<int> readsAtStep;
   kaocg_test::FakeFaceStore reader;
   kaocg_test::FakeMessages messages;
   CThumbnailList list;
   BuildThumbnails(list, reader, messages, false, [&] { readsAtStep.push_back(reader.reads); });
-  std::vector<int> expected;
-  for (int i = 1; i <= 20; ++i) expected.push_back(55 * i);
-  expected.push_back(1100);
-  for (int i = 1; i <= 16; ++i) expected.push_back(1100 + 91 * i);
-  expected.push_back(1100 + 1456);
-  EXPECT_EQ(readsAtStep, expected);
+  EXPECT_EQ(readsAtStep, std::vector<int>(38, 0));
+  EXPECT_EQ(list.GetImageCount(), 2557);
+  EXPECT_FALSE(list.IsDecoded(0));
+  EXPECT_TRUE(list.IsDecoded(2556));  // the final black picture is not read
+}
+
+TEST(ThumbnailList, DecodesWhatIsAskedForFirstThenTheRestEachOnce) {
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages messages;
+  CThumbnailList list;
+  BuildThumbnails(list, reader, messages, true, {});
+  // Asked for before the rest: read at once, and nothing else.
+  EXPECT_EQ(TopLeft(list.GetImage(2000)), ColourOf(6502 + 900));
+  EXPECT_TRUE(list.WaitFor({5, 1100}));
+  EXPECT_EQ(reader.Order(), (std::vector<int>{6502 + 900, 2203 + 5, 6502}));
+  EXPECT_TRUE(list.IsDecoded(5));
+  EXPECT_FALSE(list.IsDecoded(6));
+
+  // Asked for without waiting: the picture reaches the list through the
+  // event loop, which is told so.
+  QSignalSpy decoded(&list, &CThumbnailList::imagesDecoded);
+  list.Request({7});
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.IsDecoded(7); }, 5000));
+  EXPECT_GE(decoded.count(), 1);
+
+  QSignalSpy all(&list, &CThumbnailList::allDecoded);
+  list.WaitUntilAllDecoded();
+  EXPECT_EQ(all.count(), 1);
+  // Every picture read once, none twice.
+  std::vector<int> order = reader.Order();
+  ASSERT_EQ(order.size(), 2698u);
+  std::sort(order.begin(), order.end());
+  EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end());
+  EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+// The worker holds in the read of one image number until released.
+class Gate {
+ public:
+  void HoldAt(kaocg_test::FakeFaceStore& store, int imageNumber) {
+    store.beforeRead = [this, imageNumber](int n) {
+      if (n != imageNumber) return;
+      std::unique_lock<std::mutex> lock(m_);
+      reached_ = true;
+      cv_.notify_all();
+      cv_.wait(lock, [this] { return open_; });
+    };
+  }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [this] { return reached_; });
+  }
+  void Open() {
+    const std::lock_guard<std::mutex> hold(m_);
+    open_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool reached_ = false, open_ = false;
+};
+
+TEST(ThumbnailList, AReplacedPictureWinsOverTheOldOneTheWorkerRead) {
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages messages;
+  Gate gate;
+  gate.HoldAt(reader, 2203 + 7);
+  CThumbnailList list;
+  BuildThumbnails(list, reader, messages, true, {});
+  // The worker is inside the read of slot 7's old picture when the new one
+  // is registered and replaced.
+  list.Request({7});
+  ASSERT_TRUE(gate.WaitReached());
+  QPixmap newFace(60, 60);
+  newFace.fill(Qt::red);
+  ASSERT_TRUE(list.Replace(7, newFace));
+  gate.Open();
+  list.WaitUntilAllDecoded();
+  QTest::qWait(10);
+  EXPECT_EQ(TopLeft(list.GetImage(7)), qRgb(255, 0, 0));
+  EXPECT_EQ(TopLeft(list.GetImage(8)), ColourOf(2203 + 8));
+}
+
+TEST(ThumbnailList, ReplacingAPictureNotReachedYetReadsItNoMore) {
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages messages;
+  CThumbnailList list;
+  BuildThumbnails(list, reader, messages, true, {});
+  QPixmap newFace(60, 60);
+  newFace.fill(Qt::red);
+  ASSERT_TRUE(list.Replace(900, newFace));
+  list.WaitUntilAllDecoded();
+  EXPECT_EQ(TopLeft(list.GetImage(900)), qRgb(255, 0, 0));
+  const std::vector<int> order = reader.Order();
+  EXPECT_EQ(std::count(order.begin(), order.end(), 2203 + 900), 0);
+  EXPECT_EQ(order.size(), 2697u);
+}
+
+TEST(ThumbnailList, StoppingWhileTheWorkerReadsEndsItsRun) {
+  kaocg_test::FakeFaceStore reader;
+  kaocg_test::FakeMessages messages;
+  reader.beforeRead = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+  {
+    CThumbnailList list;
+    BuildThumbnails(list, reader, messages, true, {});
+    list.DecodeTheRest();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.Order().size() >= 20; }, 5000));
+    EXPECT_TRUE(list.Decoding());
+    // Gone in the middle of the work: the worker is joined, nothing leaks.
+  }
+  const std::size_t read = reader.Order().size();
+  EXPECT_LT(read, 2698u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(reader.Order().size(), read);
+
+  // Destroy (the document's close) does the same for the process-wide list.
+  CThumbnailList& shared = kaocg_ui::GetThumbnailList();
+  BuildThumbnails(shared, reader, messages, true, {});
+  shared.DecodeTheRest();
+  shared.Destroy();
+  EXPECT_FALSE(shared.Decoding());
+  EXPECT_EQ(shared.GetImageCount(), 0);
 }
 
 TEST(ThumbnailList, AFailedReadIsABlackPlaceholderWithOneMessage) {
@@ -60,6 +188,7 @@ TEST(ThumbnailList, AFailedReadIsABlackPlaceholderWithOneMessage) {
   CThumbnailList list;
   BuildThumbnails(list, reader, messages, true, {});
   ASSERT_EQ(list.GetImageCount(), 2699);
+  list.WaitUntilAllDecoded();
   EXPECT_EQ(TopLeft(list.GetImage(5)), qRgb(0, 0, 0));
   EXPECT_EQ(TopLeft(list.GetImage(1103)), qRgb(0, 0, 0));
   EXPECT_EQ(TopLeft(list.GetImage(6)), ColourOf(2203 + 6));
@@ -73,6 +202,7 @@ TEST(ThumbnailList, ReplaceReloadsOneUserSlot) {
   kaocg_test::FakeMessages messages;
   CThumbnailList list;
   BuildThumbnails(list, reader, messages, true, {});
+  list.WaitUntilAllDecoded();
   ASSERT_EQ(TopLeft(list.GetImage(7)), qRgb(0, 0, 0));
   // The slot now reads: a stand-in reader that paints it another colour.
   reader.paint = [](int n, CDIB& dib) { return kaocg_test::MakeFace(n + 1, 64, dib); };

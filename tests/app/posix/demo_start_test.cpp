@@ -32,6 +32,7 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
 #include "facedata/RegistrationJournal.h"
+#include "import/DIB.h"
 #include "platform/Display.h"
 #include "platform/File.h"
 #include "platform/PersonalFolder.h"
@@ -268,36 +269,82 @@ TEST_F(DemoStart, AMissingShippedArchiveEndsTheLoadWithMessage429) {
   EXPECT_NE(FindProgressWindow(), nullptr);
 }
 
-// The benchmark's way to start the editor: the program ends by itself, with
-// status 0, once its list is filled.
-TEST_F(DemoStart, TheProgramWithExitWhenFilledEndsOnceTheListIsFilled) {
+// The benchmark's ways to start the editor: the program ends by itself,
+// with status 0, once its list is painted with the visible rows' faces, or
+// once every face is decoded too.
+TEST_F(DemoStart, TheProgramWithAnExitOptionEndsByItself) {
   const std::string runtime = root + "/run";
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(runtime)));
   QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  const pid_t editor = ::fork();
-  if (editor == 0) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    const std::string program = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
-    ::execl(program.c_str(), program.c_str(), "--exit-when-filled", static_cast<char*>(nullptr));
-    ::_exit(127);
+  for (const char* option : {"--exit-when-filled", "--exit-when-all-decoded"}) {
+    SCOPED_TRACE(option);
+    const pid_t editor = ::fork();
+    if (editor == 0) {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      const std::string program = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
+      ::execl(program.c_str(), program.c_str(), option, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ASSERT_GT(editor, 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1200 && !ended; ++i) {
+      ended = ::waitpid(editor, &status, WNOHANG) == editor;
+      if (!ended) QTest::qWait(50);
+    }
+    if (!ended) {
+      ::kill(editor, SIGKILL);
+      ::waitpid(editor, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the editor did not end by itself";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // It ran the whole load: the first run's copies are there.
+    EXPECT_TRUE(QFileInfo::exists(grp + QStringLiteral("EDIT_KAO_S.S13")));
   }
-  ASSERT_GT(editor, 0);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 1200 && !ended; ++i) {
-    ended = ::waitpid(editor, &status, WNOHANG) == editor;
-    if (!ended) QTest::qWait(50);
+}
+
+// The list is shown before its faces are decoded. A face registered while
+// the worker still reads is written (the worker's hold of the archives
+// gives way) and its thumbnail is the new picture; closing the editor in
+// the middle of the decoding joins the worker and lets the archives go.
+TEST_F(DemoStart, RegisteringAndClosingWhileTheFacesAreDecoded) {
+  const std::string small = (grp + QStringLiteral("EDIT_KAO_S.S13")).toStdString();
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    kaocg_ui::CThumbnailList& thumbnails = kaocg_ui::GetThumbnailList();
+    ASSERT_EQ(thumbnails.GetImageCount(), 2699);
+    CDIB canvases[3];
+    for (int s = 0; s < 3; ++s) {
+      const int side = kaocg_func::kFaceGeometry[s].textureSide;
+      ASSERT_TRUE(canvases[s].Create(side, side, nullptr, 24));
+      canvases[s].Fill(0x3366CC);
+    }
+    kaocg_func::IFaceStore* faces = app.ListView()->Services().faces;
+    // Far enough down that the worker is still reading when it is asked.
+    const int slot = 990;
+    EXPECT_TRUE(faces->RegisterFace(slot, &canvases[kaocg_func::kFaceLarge], &canvases[kaocg_func::kFaceMedium],
+                                    &canvases[kaocg_func::kFaceSmall]));
+    ReplaceThumbnail(thumbnails, *faces, app.Messages(), slot);
+    const QRgb registered = thumbnails.GetImage(slot).toImage().pixel(30, 30);
+    EXPECT_NE(registered & 0xFFFFFF, 0u);
+    thumbnails.WaitUntilAllDecoded();
+    EXPECT_EQ(thumbnails.GetImage(slot).toImage().pixel(30, 30), registered);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    app.Frame()->close();
   }
-  if (!ended) {
-    ::kill(editor, SIGKILL);
-    ::waitpid(editor, &status, 0);
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    kaocg_ui::GetThumbnailList().DecodeTheRest();
+    app.Frame()->close();
   }
-  ASSERT_TRUE(ended) << "the editor did not end by itself";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  // It ran the whole load: the first run's copies are there.
-  EXPECT_TRUE(QFileInfo::exists(grp + QStringLiteral("EDIT_KAO_S.S13")));
+  EXPECT_FALSE(kaocg_ui::GetThumbnailList().Decoding());
+  // No session is left holding the archive.
+  platform::PosixFiles files;
+  EXPECT_NE(files.Open(small, platform::kModeRead | platform::kShareExclusive), nullptr);
 }
 
 }  // namespace
