@@ -698,6 +698,7 @@ void HuffmanTable::Release() {
   std::fill(std::begin(maxCode), std::end(maxCode), -1);
   std::fill(std::begin(valueOffset), std::end(valueOffset), 0);
   std::fill(std::begin(fast), std::end(fast), 0);
+  std::fill(std::begin(acLookup), std::end(acLookup), kRunNone);
 }
 
 void HuffmanTable::BuildLookup() {
@@ -706,6 +707,7 @@ void HuffmanTable::BuildLookup() {
   std::fill(std::begin(maxCode), std::end(maxCode), -1);
   std::fill(std::begin(valueOffset), std::end(valueOffset), 0);
   std::fill(std::begin(fast), std::end(fast), 0);
+  std::fill(std::begin(acLookup), std::end(acLookup), kRunNone);
   for (int k = 0; k < count;) {
     const int len = sizes[k];
     const int first = k;
@@ -725,6 +727,33 @@ void HuffmanTable::BuildLookup() {
         const std::uint16_t entry =
             static_cast<std::uint16_t>((len << 8) | (values[first + (code - firstCode)] & 0xFF));
         for (std::int64_t i = code << shift; i < (code + 1) << shift; ++i) fast[i] = entry;
+      }
+    }
+    if (len <= kRunBits) {
+      for (std::int64_t code = firstCode; code <= lastFit; ++code) {
+        const int rs = values[first + (code - firstCode)] & 0xFF;
+        const int r = rs >> 4;
+        const int s = rs & 15;
+        // Symbols the decoder refuses stay out and meet their failure the
+        // general way.
+        if (s == 0 && rs != 0 && r != 15) continue;
+        if (len + s > kRunBits) continue;
+        const int spare = kRunBits - len - s;
+        for (std::int64_t m = 0; m < (std::int64_t{1} << s); ++m) {
+          std::int32_t entry = len + s;
+          if (rs == 0) {
+            entry |= kRunEndOfBlock;
+          } else {
+            entry |= r << 8;
+            if (s != 0) {
+              const std::int64_t value =
+                  (m & (std::int64_t{1} << (s - 1))) != 0 ? m : m + 1 - (std::int64_t{1} << s);
+              entry |= kRunStores | static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16);
+            }
+          }
+          const std::int64_t at = ((code << s) | m) << spare;
+          std::fill_n(acLookup + at, std::int64_t{1} << spare, entry);
+        }
       }
     }
   }
@@ -1238,35 +1267,40 @@ void CJpegDecoder::DecodeHuffman(int c) {
 
 std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
   // coef never overlaps the reader or the decoder (it is block or a
-  // coefficient store), which lets the compiler keep the bit cache in
-  // registers across the stores.
+  // coefficient store); the bit cache lives in locals, handed back to the
+  // reader before anything else reads it.
   std::int32_t* __restrict const coef = coefOut;
   CJpegStream& r = *reader;
   const HuffmanTable& dcTable = huffman[0][scan[c].Td];
   const HuffmanTable& acTable = huffman[1][scan[c].Ta];
-  constexpr int kShift = 32 - HuffmanTable::kFastBits;
+  constexpr int kShift = 64 - HuffmanTable::kFastBits;
+  constexpr int kRunShift = 64 - HuffmanTable::kRunBits;
 
   // Where the code and its magnitude bits are all in the cache, both come
-  // from one look at the next 32 bits; otherwise the code is decoded the
+  // from one look at the next bits; otherwise the code is decoded the
   // general way, which also handles markers and the end of the data.
+  CJpegStream::Cache cache = r.Load();
+  if (cache.count < 32) r.Fill(cache);
   std::int32_t t;
   std::int32_t diff = 0;
-  r.FillBits32();
-  std::uint32_t look = r.Peek32();
   // An undefined table's lookup is all zeros, which sends it the general way.
-  std::uint16_t entry = dcTable.fast[look >> kShift];
-  if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= r.CachedBits()) {
+  const std::uint16_t entry = dcTable.fast[cache.bits >> kShift];
+  if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= cache.count) {
     const int length = entry >> 8;
     t = entry & 0xFF;
-    if (t > 0) diff = Extend(static_cast<std::int32_t>((look << length) >> (32 - t)), t);
-    r.SkipBits(length + t);
+    if (t > 0) diff = Extend(static_cast<std::int32_t>((cache.bits << length) >> (64 - t)), t);
+    cache.bits <<= length + t;
+    cache.count -= length + t;
+    r.Store(cache, true);
   } else {
+    r.Store(cache, false);
     t = Decode1HuffmanCode(c, 0);
     if (t < 0) ThrowMarkerInData(r);
     if (t > 0) {
       if (t > 30) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Huffman value"};
       diff = ReceiveExtend(r, t);
     }
+    cache = r.Load();
   }
   // A hostile stream can push the predictor past 32 bits; it wraps.
   dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dcPredictor[c]) +
@@ -1274,24 +1308,54 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
   coef[0] = dcPredictor[c];
   std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
+  const std::int32_t* const lookup = acTable.acLookup;
   for (int k = 1; k <= 63;) {
-    r.FillBits32();
-    look = r.Peek32();
-    entry = acTable.fast[look >> kShift];
-    std::int32_t rs;
-    std::int32_t value = 0;
-    bool haveValue = false;
-    if (entry != 0 && (entry >> 8) + (entry & 15) <= r.CachedBits()) {
-      const int length = entry >> 8;
-      rs = entry & 0xFF;
-      const int s = rs & 15;
-      if (s != 0) value = Extend(static_cast<std::int32_t>((look << length) >> (32 - s)), s);
-      r.SkipBits(length + s);
-      haveValue = true;
-    } else {
-      rs = Decode1HuffmanCode(c, 1);
+    if (cache.count < 16) r.Fill(cache);
+    const std::int32_t e = lookup[cache.bits >> kRunShift];
+    const int length = e & 0x7F;
+    if (length <= cache.count) {
+      // The whole symbol and its magnitude bits.
+      cache.bits <<= length;
+      cache.count -= length;
+      if ((e & HuffmanTable::kRunEndOfBlock) != 0) break;
+      const int run = (e >> 8) & 15;
+      if (k + run > 63) {
+        r.Store(cache, true);
+        throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
+      }
+      k += run;
+      if ((e & HuffmanTable::kRunStores) != 0) {
+        const int n = kZigzag[k];
+        coef[n] = e >> 16;
+        mask |= std::uint64_t{1} << n;
+      }
+      ++k;
+      continue;
     }
-    if (rs == 0) break;
+    // A short code with more magnitude bits: both from the cache.
+    std::int32_t rs = -1;
+    std::int32_t value = 0;
+    const std::uint16_t f = acTable.fast[cache.bits >> kShift];
+    if (f != 0) {
+      const int codeLength = f >> 8;
+      const int s = f & 15;
+      if (codeLength + s > cache.count) r.Fill(cache);
+      if (codeLength + s <= cache.count) {
+        rs = f & 0xFF;
+        if (s != 0) value = Extend(static_cast<std::int32_t>((cache.bits << codeLength) >> (64 - s)), s);
+        cache.bits <<= codeLength + s;
+        cache.count -= codeLength + s;
+      }
+    }
+    r.Store(cache, rs >= 0);
+    // Anything else: a long code, a marker or the end, one symbol the
+    // general way.
+    const bool general = rs < 0;
+    if (general) rs = Decode1HuffmanCode(c, 1);
+    if (rs == 0) {
+      cache = r.Load();
+      break;
+    }
     if (rs < 0) ThrowMarkerInData(r);
     const int run = rs >> 4;
     const int s = rs & 15;
@@ -1299,11 +1363,13 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     if (k + run > 63) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
     k += run;
     if (s != 0) {
-      coef[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
+      coef[kZigzag[k]] = general ? ReceiveExtend(r, s) : value;
       mask |= std::uint64_t{1} << kZigzag[k];
     }
     ++k;
+    cache = r.Load();
   }
+  r.Store(cache, true);
   return mask;
 }
 

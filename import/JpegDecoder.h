@@ -26,8 +26,10 @@
 // hands the finished rows to the caller instead of filling planes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "import/JpegStream.h"
@@ -68,6 +70,18 @@ struct HuffmanTable {
   // or there is none.
   std::uint16_t fast[1 << kFastBits] = {};
 
+  // For use as an AC table: [next kRunBits bits] gives a whole symbol with
+  // its magnitude bits where both fit those bits.  Bits 0-6: the bits it
+  // takes (kRunNone when the next bits hold no such symbol), bits 8-11 the
+  // run, bit 12 set when a coefficient is stored (not for EOB or sixteen
+  // zeros), bit 13 set for EOB, bits 16-31 the coefficient.
+  static constexpr int kRunBits = 10;
+  static constexpr std::int32_t kRunNone = 0x7F;
+  static constexpr std::int32_t kRunStores = 1 << 12;
+  static constexpr std::int32_t kRunEndOfBlock = 1 << 13;
+  std::int32_t acLookup[1 << kRunBits] = {};
+
+  HuffmanTable() { std::fill(std::begin(acLookup), std::end(acLookup), kRunNone); }
   void Release();
   // Builds the lookup aids from count, sizes, codes and values.
   void BuildLookup();
