@@ -154,42 +154,92 @@ KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
 }
 
-KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+// The scales Cu * Cv of one row v of coefficients: C0^2, C0, ... for v = 0,
+// C0, 1.0, ... for the others.  A product with 1.0 is exact, so scaling a
+// whole row at once gives each coefficient the value of its own product.
+struct RowScales {
+  double row[2][8];
+};
+RowScales MakeRowScales() {
+  RowScales r{};
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 8; ++u) r.row[v][u] = ScaleOf(8 * v + u);
+  return r;
+}
+
+// Adds the terms of the coefficients of row v named in bits (u = 0..7) to
+// the eight rows of sums.  Within a row of coefficients every T[v][7 - y]
+// has the same sign relation to T[v][y], so the choice between adding and
+// subtracting is made once a row rather than once a coefficient.
+template <bool kOddRow>
+KAOCG_AVX512 inline void AddRowTerms(const double* scaled, unsigned bits, const double* tv, __m512d& a0, __m512d& a1,
+                                     __m512d& a2, __m512d& a3, __m512d& a4, __m512d& a5, __m512d& a6,
+                                     __m512d& a7) {
+  const __m512d t0 = _mm512_set1_pd(tv[0]);
+  const __m512d t1 = _mm512_set1_pd(tv[1]);
+  const __m512d t2 = _mm512_set1_pd(tv[2]);
+  const __m512d t3 = _mm512_set1_pd(tv[3]);
+  while (bits != 0) {
+    const int u = __builtin_ctz(bits);
+    bits &= bits - 1;
+    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(scaled[u]), _mm512_loadu_pd(kCos[u]));
+    const __m512d p0 = _mm512_mul_pd(row, t0);
+    const __m512d p1 = _mm512_mul_pd(row, t1);
+    const __m512d p2 = _mm512_mul_pd(row, t2);
+    const __m512d p3 = _mm512_mul_pd(row, t3);
+    a0 = _mm512_add_pd(a0, p0);
+    a1 = _mm512_add_pd(a1, p1);
+    a2 = _mm512_add_pd(a2, p2);
+    a3 = _mm512_add_pd(a3, p3);
+    if (kOddRow) {
+      a4 = _mm512_sub_pd(a4, p3);
+      a5 = _mm512_sub_pd(a5, p2);
+      a6 = _mm512_sub_pd(a6, p1);
+      a7 = _mm512_sub_pd(a7, p0);
+    } else {
+      a4 = _mm512_add_pd(a4, p3);
+      a5 = _mm512_add_pd(a5, p2);
+      a6 = _mm512_add_pd(a6, p1);
+      a7 = _mm512_add_pd(a7, p0);
+    }
+  }
+}
+
+// IdctAvx512 of the block dequantised by quant (natural order): each
+// coefficient times its table entry in 64 bits, saturated to 32 bits as
+// Dequantize does, eight at a time as the rows are taken up.
+KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
+                                    double level, std::int32_t* out) {
+  static const RowScales scales = MakeRowScales();
   // Eight named sums rather than an array, which GCC 12 would keep (and
   // clear) in memory.
   __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   // Every product is at most |s| (no table entry exceeds 1), so while the
   // |s| add up to little the sums cannot leave 32 bits and need no clamp.
-  double bound = 0.0;
-  while (mask != 0) {
-    const int n = __builtin_ctzll(mask);
-    mask &= mask - 1;
-    const double s = ScaleOf(n) * static_cast<double>(block[n]);
-    bound += s < 0.0 ? -s : s;
-    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
-    const double* tv = kCos[n >> 3];
-    const __m512d p0 = _mm512_mul_pd(row, _mm512_set1_pd(tv[0]));
-    const __m512d p1 = _mm512_mul_pd(row, _mm512_set1_pd(tv[1]));
-    const __m512d p2 = _mm512_mul_pd(row, _mm512_set1_pd(tv[2]));
-    const __m512d p3 = _mm512_mul_pd(row, _mm512_set1_pd(tv[3]));
-    a0 = _mm512_add_pd(a0, p0);
-    a1 = _mm512_add_pd(a1, p1);
-    a2 = _mm512_add_pd(a2, p2);
-    a3 = _mm512_add_pd(a3, p3);
-    if (((n >> 3) & 1) == 0) {
-      a4 = _mm512_add_pd(a4, p3);
-      a5 = _mm512_add_pd(a5, p2);
-      a6 = _mm512_add_pd(a6, p1);
-      a7 = _mm512_add_pd(a7, p0);
-    } else {
-      a4 = _mm512_sub_pd(a4, p3);
-      a5 = _mm512_sub_pd(a5, p2);
-      a6 = _mm512_sub_pd(a6, p1);
-      a7 = _mm512_sub_pd(a7, p0);
-    }
+  __m512d bound = _mm512_setzero_pd();
+  alignas(64) double scaled[8];
+  for (int v = 0; v < 8; ++v) {
+    const unsigned bits = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
+    if (bits == 0) continue;
+    // The row's coefficients as scaled doubles, all eight at once; lanes
+    // outside bits hold whatever the block holds there and stay unused.
+    // (Masked forms with every lane selected: see StoreIdctRow.)
+    const __m512i wide = _mm512_maskz_mul_epi32(
+        0xFF, _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * v))),
+        _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quant + 8 * v))));
+    const __m512d values =
+        _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, _mm512_maskz_cvtsepi64_epi32(0xFF, wide));
+    const __m512d s = _mm512_mul_pd(values, _mm512_loadu_pd(scales.row[v == 0 ? 0 : 1]));
+    _mm512_store_pd(scaled, s);
+    bound = _mm512_mask_add_pd(bound, static_cast<__mmask8>(bits), bound, _mm512_abs_pd(s));
+    if ((v & 1) != 0)
+      AddRowTerms<true>(scaled, bits, kCos[v], a0, a1, a2, a3, a4, a5, a6, a7);
+    else
+      AddRowTerms<false>(scaled, bits, kCos[v], a0, a1, a2, a3, a4, a5, a6, a7);
   }
   const __m512d lv = _mm512_set1_pd(level);
-  const bool clamp = !(bound < 4294967296.0);
+  // Each lane's share below 2^29 keeps the whole below 2^32.
+  const bool clamp = _mm512_cmp_pd_mask(bound, _mm512_set1_pd(536870912.0), _CMP_LT_OQ) != 0xFF;
   StoreIdctRow(a0, lv, clamp, out);
   StoreIdctRow(a1, lv, clamp, out + 8);
   StoreIdctRow(a2, lv, clamp, out + 16);
@@ -198,6 +248,18 @@ KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, doub
   StoreIdctRow(a5, lv, clamp, out + 40);
   StoreIdctRow(a6, lv, clamp, out + 48);
   StoreIdctRow(a7, lv, clamp, out + 56);
+}
+
+// A quantisation table of ones: dequantising by it changes nothing.
+constexpr struct UnitQuant {
+  std::int32_t q[64];
+  constexpr UnitQuant() : q() {
+    for (auto& v : q) v = 1;
+  }
+} kUnitQuant;
+
+KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantAvx512(block, kUnitQuant.q, mask, level, out);
 }
 
 KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
@@ -227,6 +289,22 @@ KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double l
 }
 #endif
 
+// Dequantisation and inverse DCT of one block as DequantizeNonZero and
+// InverseDctNonZero do them, in one pass.
+using IdctDequantKernel = void (*)(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
+                                   double level, std::int32_t* out);
+
+template <IdctKernel kIdct>
+void DequantizeThen(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask, double level,
+                    std::int32_t* out) {
+  std::int32_t dequantized[64];
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const int n = __builtin_ctzll(m);
+    dequantized[n] = SaturateToInt32(std::int64_t{block[n]} * quant[n]);
+  }
+  kIdct(dequantized, mask, level, out);
+}
+
 IdctKernel ChooseIdctKernel() {
 #if defined(__x86_64__)
   static const IdctKernel chosen = __builtin_cpu_supports("avx512f") ? IdctAvx512
@@ -235,6 +313,17 @@ IdctKernel ChooseIdctKernel() {
   return chosen;
 #else
   return IdctScalar;
+#endif
+}
+
+IdctDequantKernel ChooseIdctDequantKernel() {
+#if defined(__x86_64__)
+  static const IdctDequantKernel chosen = __builtin_cpu_supports("avx512f") ? IdctDequantAvx512
+                                          : __builtin_cpu_supports("avx2")  ? DequantizeThen<IdctAvx2>
+                                                                            : DequantizeThen<IdctScalar>;
+  return chosen;
+#else
+  return DequantizeThen<IdctScalar>;
 #endif
 }
 
@@ -431,6 +520,12 @@ RowConverter ColourRowConverter() {
 #endif
 }
 
+// Huffman decoding of one MCU row (DecodeMcuRowIn below) in the fastest form
+// this machine runs.
+using RowDecoder = void (*)(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs, std::uint64_t* masks,
+                            std::int32_t& restartCounter);
+RowDecoder ChooseRowDecoder();
+
 // Throws the failure of an entropy-coded read that met a marker (or the
 // end) before the bits it needed.
 [[noreturn]] void ThrowMarkerInData(const CJpegStream& r) {
@@ -507,7 +602,7 @@ class McuRowFinisher {
  public:
   McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
       : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
-        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctKernel()),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()),
         convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
     direct_ = true;
     for (int c = 0; c < nf_; ++c)
@@ -552,16 +647,13 @@ class McuRowFinisher {
             // The Huffman decoding wrote the store on the other core, a few
             // scattered lines a block, which the hardware does not foresee.
             for (int line = 0; line < 4; ++line) __builtin_prefetch(coef + 4 * 64 + 16 * line);
-            for (std::uint64_t m = mask; m != 0; m &= m - 1) {
-              const int n = __builtin_ctzll(m);
-              coef[n] = SaturateToInt32(std::int64_t{coef[n]} * k.quant[n]);
-            }
             const bool flat = (mask & ~std::uint64_t{1}) == 0;
             if (flat) {
               // Only the DC term: every sum is C0^2 * F(0,0) * 1.0 * 1.0.
-              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(coef[0])));
+              const std::int32_t dc = SaturateToInt32(std::int64_t{coef[0]} * k.quant[0]);
+              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(dc)));
             } else {
-              idct_(coef, mask, level_, samples);
+              idct_(coef, k.quant, mask, level_, samples);
             }
             if (direct_)
               PlaceBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride, flat,
@@ -643,7 +735,7 @@ class McuRowFinisher {
   std::int64_t columns_;
   std::int64_t width_;
   double level_;
-  IdctKernel idct_;
+  IdctDequantKernel idct_;
   RowConverter convert_;
   bool direct_ = true;
   bool halfChroma_ = false;
@@ -1156,23 +1248,13 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
 
   std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
   std::int32_t restartCounter = 0;
+  const RowDecoder decodeRow = ChooseRowDecoder();
   for (std::int64_t row = 0; row < grid.rows; ++row) {
     const std::int64_t slot = row % slots;
     if (worker.joinable()) queue.WaitForSlot(row);
     std::uint64_t* masks = store.Masks(slot);
     std::int32_t* coefs = store.Coefs(slot);
-    std::int64_t b = 0;
-    for (std::int64_t column = 0; column < grid.columns; ++column) {
-      for (int c = 0; c < Nf; ++c) {
-        const int blocks = frame[c].H * frame[c].V;
-        for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlock(c, coefs + 64 * b);
-      }
-      if (restartInterval != 0 && ++restartCounter == restartInterval) {
-        restartCounter = 0;
-        const int marker = NextMarker();
-        if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
-      }
-    }
+    decodeRow(*this, grid.columns, coefs, masks, restartCounter);
     if (worker.joinable())
       queue.Publish(row);
     else
@@ -1265,21 +1347,26 @@ void CJpegDecoder::DecodeHuffman(int c) {
   blockMask = DecodeBlock(c, block);
 }
 
-std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
+namespace {
+
+// DecodeBlock's work, made once for every machine and once more with the
+// bit-manipulation instructions whose shifts take one cycle: the table
+// lookups of a block form one long chain of shifts and loads.
+[[gnu::always_inline]] inline std::uint64_t DecodeBlockIn(CJpegDecoder& d, int c, std::int32_t* coefOut,
+                                                          CJpegStream::Cache& cache) {
   // coef never overlaps the reader or the decoder (it is block or a
   // coefficient store); the bit cache lives in locals, handed back to the
   // reader before anything else reads it.
   std::int32_t* __restrict const coef = coefOut;
-  CJpegStream& r = *reader;
-  const HuffmanTable& dcTable = huffman[0][scan[c].Td];
-  const HuffmanTable& acTable = huffman[1][scan[c].Ta];
+  CJpegStream& r = *d.reader;
+  const HuffmanTable& dcTable = d.huffman[0][d.scan[c].Td];
+  const HuffmanTable& acTable = d.huffman[1][d.scan[c].Ta];
   constexpr int kShift = 64 - HuffmanTable::kFastBits;
   constexpr int kRunShift = 64 - HuffmanTable::kRunBits;
 
   // Where the code and its magnitude bits are all in the cache, both come
   // from one look at the next bits; otherwise the code is decoded the
   // general way, which also handles markers and the end of the data.
-  CJpegStream::Cache cache = r.Load();
   if (cache.count < 32) r.Fill(cache);
   std::int32_t t;
   std::int32_t diff = 0;
@@ -1291,10 +1378,9 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     if (t > 0) diff = Extend(static_cast<std::int32_t>((cache.bits << length) >> (64 - t)), t);
     cache.bits <<= length + t;
     cache.count -= length + t;
-    r.Store(cache, true);
   } else {
     r.Store(cache, false);
-    t = Decode1HuffmanCode(c, 0);
+    t = d.Decode1HuffmanCode(c, 0);
     if (t < 0) ThrowMarkerInData(r);
     if (t > 0) {
       if (t > 30) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Huffman value"};
@@ -1303,19 +1389,25 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     cache = r.Load();
   }
   // A hostile stream can push the predictor past 32 bits; it wraps.
-  dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dcPredictor[c]) +
+  d.dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(d.dcPredictor[c]) +
                                              static_cast<std::uint32_t>(diff));
-  coef[0] = dcPredictor[c];
+  coef[0] = d.dcPredictor[c];
   std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
-  const std::int32_t* const lookup = acTable.acLookup;
+  const std::int32_t* lookup = acTable.acLookup;
+  // One register for the table's address: formed from the decoder's
+  // address and the table number, it would cost every lookup an addition.
+  asm("" : "+r"(lookup));
   for (int k = 1; k <= 63;) {
     if (cache.count < 16) r.Fill(cache);
     const std::int32_t e = lookup[cache.bits >> kRunShift];
     const int length = e & 0x7F;
     if (length <= cache.count) {
-      // The whole symbol and its magnitude bits.
-      cache.bits <<= length;
+      // The whole symbol and its magnitude bits.  The shift takes the
+      // entry's low six bits, which are the length here; on x86-64 that is
+      // the shift instruction's own masking, so the next lookup waits only
+      // for the load and the shift.
+      cache.bits <<= (e & 63);
       cache.count -= length;
       if ((e & HuffmanTable::kRunEndOfBlock) != 0) break;
       const int run = (e >> 8) & 15;
@@ -1351,7 +1443,7 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     // Anything else: a long code, a marker or the end, one symbol the
     // general way.
     const bool general = rs < 0;
-    if (general) rs = Decode1HuffmanCode(c, 1);
+    if (general) rs = d.Decode1HuffmanCode(c, 1);
     if (rs == 0) {
       cache = r.Load();
       break;
@@ -1369,7 +1461,61 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     ++k;
     cache = r.Load();
   }
+  return mask;
+}
+
+// One MCU row: the blocks of every MCU in order, each block's coefficients
+// and mask into the next place of coefs and masks, and the restart markers
+// between intervals.  The bit cache stays in registers for the whole row.
+[[gnu::always_inline]] inline void DecodeMcuRowIn(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs,
+                                                  std::uint64_t* masks, std::int32_t& restartCounter) {
+  CJpegStream& r = *d.reader;
+  CJpegStream::Cache cache = r.Load();
+  std::int64_t b = 0;
+  for (std::int64_t column = 0; column < columns; ++column) {
+    for (int c = 0; c < d.Nf; ++c) {
+      const int blocks = d.frame[c].H * d.frame[c].V;
+      for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlockIn(d, c, coefs + 64 * b, cache);
+    }
+    if (d.restartInterval != 0 && ++restartCounter == d.restartInterval) {
+      restartCounter = 0;
+      r.Store(cache, true);
+      const int marker = d.NextMarker();
+      if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(d.dcPredictor), std::end(d.dcPredictor), 0);
+      cache = r.Load();
+    }
+  }
   r.Store(cache, true);
+}
+
+void DecodeMcuRowPlain(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs, std::uint64_t* masks,
+                       std::int32_t& restartCounter) {
+  DecodeMcuRowIn(d, columns, coefs, masks, restartCounter);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi,bmi2"))) void DecodeMcuRowBmi2(CJpegDecoder& d, std::int64_t columns,
+                                                          std::int32_t* coefs, std::uint64_t* masks,
+                                                          std::int32_t& restartCounter) {
+  DecodeMcuRowIn(d, columns, coefs, masks, restartCounter);
+}
+#endif
+
+RowDecoder ChooseRowDecoder() {
+#if defined(__x86_64__)
+  static const RowDecoder chosen = __builtin_cpu_supports("bmi2") ? DecodeMcuRowBmi2 : DecodeMcuRowPlain;
+  return chosen;
+#else
+  return DecodeMcuRowPlain;
+#endif
+}
+
+}  // namespace
+
+std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
+  CJpegStream::Cache cache = reader->Load();
+  const std::uint64_t mask = DecodeBlockIn(*this, c, coef, cache);
+  reader->Store(cache, true);
   return mask;
 }
 
