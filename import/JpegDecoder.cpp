@@ -832,15 +832,15 @@ void HuffmanTable::BuildLookup() {
         if (len + s > kRunBits) continue;
         const int spare = kRunBits - len - s;
         for (std::int64_t m = 0; m < (std::int64_t{1} << s); ++m) {
-          std::int32_t entry = len + s;
+          std::uint64_t entry = static_cast<std::uint64_t>(len + s);
           if (rs == 0) {
             entry |= kRunEndOfBlock;
           } else {
-            entry |= r << 8;
+            entry |= static_cast<std::uint64_t>(r) << 8;
             if (s != 0) {
               const std::int64_t value =
                   (m & (std::int64_t{1} << (s - 1))) != 0 ? m : m + 1 - (std::int64_t{1} << s);
-              entry |= kRunStores | static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << 16);
+              entry |= kRunStores | (static_cast<std::uint64_t>(value & 0xFFFF) << 16);
             }
           }
           const std::int64_t at = ((code << s) | m) << spare;
@@ -848,6 +848,22 @@ void HuffmanTable::BuildLookup() {
         }
       }
     }
+  }
+  // Pairs: behind a first symbol that stores a coefficient, the bits left
+  // over may hold a whole second one that does too.  The single-symbol
+  // entry of those bits (shifted up, zeros after them) is that symbol when
+  // its bits fit in the ones left over.
+  std::uint64_t single[1 << kRunBits];
+  std::copy(std::begin(acLookup), std::end(acLookup), std::begin(single));
+  for (std::uint32_t i = 0; i < (1u << kRunBits); ++i) {
+    const std::uint64_t e = single[i];
+    const int first = static_cast<int>(e & 0x7F);
+    if (e == kRunNone || (e & kRunStores) == 0 || first >= kRunBits) continue;
+    const std::uint64_t e2 = single[(i << first) & ((1u << kRunBits) - 1)];
+    const int second = static_cast<int>(e2 & 0x7F);
+    if (e2 == kRunNone || (e2 & kRunStores) == 0 || first + second > kRunBits) continue;
+    acLookup[i] = (e & ~std::uint64_t{0x7F}) | static_cast<std::uint64_t>(first + second) | kRunSecond |
+                  (static_cast<std::uint64_t>(first) << 32) | (((e2 >> 8) & 15) << 40) | ((e2 >> 16) << 48);
   }
 }
 
@@ -1394,23 +1410,24 @@ namespace {
   coef[0] = d.dcPredictor[c];
   std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
-  const std::int32_t* lookup = acTable.acLookup;
+  const std::uint64_t* lookup = acTable.acLookup;
   // One register for the table's address: formed from the decoder's
   // address and the table number, it would cost every lookup an addition.
   asm("" : "+r"(lookup));
   for (int k = 1; k <= 63;) {
     if (cache.count < 16) r.Fill(cache);
-    const std::int32_t e = lookup[cache.bits >> kRunShift];
-    const int length = e & 0x7F;
+    const std::uint64_t e = lookup[cache.bits >> kRunShift];
+    const int length = static_cast<int>(e & 0x7F);
     if (length <= cache.count) {
-      // The whole symbol and its magnitude bits.  The shift takes the
-      // entry's low six bits, which are the length here; on x86-64 that is
-      // the shift instruction's own masking, so the next lookup waits only
-      // for the load and the shift.
+      // One or two whole symbols with their magnitude bits.  The shift
+      // takes the entry's low six bits, which are the length here; on
+      // x86-64 that is the shift instruction's own masking, so the next
+      // lookup waits only for the load and the shift.
+      const CJpegStream::Cache before = cache;
       cache.bits <<= (e & 63);
       cache.count -= length;
       if ((e & HuffmanTable::kRunEndOfBlock) != 0) break;
-      const int run = (e >> 8) & 15;
+      const int run = static_cast<int>((e >> 8) & 15);
       if (k + run > 63) {
         r.Store(cache, true);
         throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
@@ -1418,10 +1435,30 @@ namespace {
       k += run;
       if ((e & HuffmanTable::kRunStores) != 0) {
         const int n = kZigzag[k];
-        coef[n] = e >> 16;
+        coef[n] = static_cast<std::int16_t>(e >> 16);
         mask |= std::uint64_t{1} << n;
       }
       ++k;
+      if ((e & HuffmanTable::kRunSecond) != 0) {
+        if (k > 63) {
+          // The block is full after the first: the second symbol's bits
+          // belong to the next block.
+          const int firstLength = static_cast<int>((e >> 32) & 63);
+          cache.bits = before.bits << firstLength;
+          cache.count = before.count - firstLength;
+          break;
+        }
+        const int run2 = static_cast<int>((e >> 40) & 15);
+        if (k + run2 > 63) {
+          r.Store(cache, true);
+          throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
+        }
+        k += run2;
+        const int n = kZigzag[k];
+        coef[n] = static_cast<std::int16_t>(e >> 48);
+        mask |= std::uint64_t{1} << n;
+        ++k;
+      }
       continue;
     }
     // A short code with more magnitude bits: both from the cache.
