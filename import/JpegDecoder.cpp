@@ -217,25 +217,36 @@ KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_
   // Every product is at most |s| (no table entry exceeds 1), so while the
   // |s| add up to little the sums cannot leave 32 bits and need no clamp.
   __m512d bound = _mm512_setzero_pd();
-  alignas(64) double scaled[8];
+  // Every coefficient of the block as a scaled double, a row at a time;
+  // entries outside mask hold whatever the block holds there and stay
+  // unused.  (Masked forms with every lane selected: see StoreIdctRow.)
+  alignas(64) double scaled[64];
   for (int v = 0; v < 8; ++v) {
-    const unsigned bits = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
-    if (bits == 0) continue;
-    // The row's coefficients as scaled doubles, all eight at once; lanes
-    // outside bits hold whatever the block holds there and stay unused.
-    // (Masked forms with every lane selected: see StoreIdctRow.)
     const __m512i wide = _mm512_maskz_mul_epi32(
         0xFF, _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * v))),
         _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quant + 8 * v))));
     const __m512d values =
         _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, _mm512_maskz_cvtsepi64_epi32(0xFF, wide));
     const __m512d s = _mm512_mul_pd(values, _mm512_loadu_pd(scales.row[v == 0 ? 0 : 1]));
-    _mm512_store_pd(scaled, s);
-    bound = _mm512_mask_add_pd(bound, static_cast<__mmask8>(bits), bound, _mm512_abs_pd(s));
-    if ((v & 1) != 0)
-      AddRowTerms<true>(scaled, bits, kCos[v], a0, a1, a2, a3, a4, a5, a6, a7);
-    else
-      AddRowTerms<false>(scaled, bits, kCos[v], a0, a1, a2, a3, a4, a5, a6, a7);
+    _mm512_store_pd(scaled + 8 * v, s);
+    bound = _mm512_mask_add_pd(bound, static_cast<__mmask8>(mask >> (8 * v)), bound, _mm512_abs_pd(s));
+  }
+  // One pass over the coefficients in natural order, with no choice made
+  // per coefficient: rows 4..7 take their own products, which are those of
+  // rows 3..0 negated or not, so adding them is the adding or subtracting.
+  while (mask != 0) {
+    const int n = __builtin_ctzll(mask);
+    mask &= mask - 1;
+    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(scaled[n]), _mm512_loadu_pd(kCos[n & 7]));
+    const double* tv = kCos[n >> 3];
+    a0 = _mm512_add_pd(a0, _mm512_mul_pd(row, _mm512_set1_pd(tv[0])));
+    a1 = _mm512_add_pd(a1, _mm512_mul_pd(row, _mm512_set1_pd(tv[1])));
+    a2 = _mm512_add_pd(a2, _mm512_mul_pd(row, _mm512_set1_pd(tv[2])));
+    a3 = _mm512_add_pd(a3, _mm512_mul_pd(row, _mm512_set1_pd(tv[3])));
+    a4 = _mm512_add_pd(a4, _mm512_mul_pd(row, _mm512_set1_pd(tv[4])));
+    a5 = _mm512_add_pd(a5, _mm512_mul_pd(row, _mm512_set1_pd(tv[5])));
+    a6 = _mm512_add_pd(a6, _mm512_mul_pd(row, _mm512_set1_pd(tv[6])));
+    a7 = _mm512_add_pd(a7, _mm512_mul_pd(row, _mm512_set1_pd(tv[7])));
   }
   const __m512d lv = _mm512_set1_pd(level);
   // Each lane's share below 2^29 keeps the whole below 2^32.
