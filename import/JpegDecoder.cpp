@@ -510,10 +510,48 @@ KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::i
 }
 #endif
 
+#if defined(__x86_64__)
+// Four pixels' red, green or blue from their Y and the two chroma products
+// that cover them, each product taken for two pixels.
+KAOCG_AVX2 void ConvertHalfChromaRowAvx2(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                         std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const __m256d k128 = _mm256_set1_pd(128.0);
+  const __m256d kR = _mm256_set1_pd(1.402);
+  const __m256d kGb = _mm256_set1_pd(0.3441);
+  const __m256d kGr = _mm256_set1_pd(0.7139);
+  const __m256d kB = _mm256_set1_pd(1.7718);
+  std::int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256d cbv = _mm256_sub_pd(LoadAsDouble(cb + j / 2), k128);
+    const __m256d crv = _mm256_sub_pd(LoadAsDouble(cr + j / 2), k128);
+    const __m256d products[4] = {_mm256_mul_pd(kR, crv), _mm256_mul_pd(kGb, cbv), _mm256_mul_pd(kGr, crv),
+                                 _mm256_mul_pd(kB, cbv)};
+    // [half][product]: the products of chroma samples 0, 0, 1, 1 and 2, 2, 3, 3.
+    __m256d spread[2][4];
+    for (int k = 0; k < 4; ++k) {
+      spread[0][k] = _mm256_permute4x64_pd(products[k], 0x50);
+      spread[1][k] = _mm256_permute4x64_pd(products[k], 0xFA);
+    }
+    __m128i ri[2], gi[2], bi[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256d yv = LoadAsDouble(y + j + 4 * half);
+      ri[half] = ClampTruncate(_mm256_add_pd(yv, spread[half][0]));
+      gi[half] = ClampTruncate(_mm256_sub_pd(_mm256_sub_pd(yv, spread[half][1]), spread[half][2]));
+      bi[half] = ClampTruncate(_mm256_add_pd(yv, spread[half][3]));
+    }
+    StoreBytes(r + j, ri[0], ri[1]);
+    StoreBytes(g + j, gi[0], gi[1]);
+    StoreBytes(b + j, bi[0], bi[1]);
+  }
+  ConvertHalfChromaRowScalar(y + j, cb + j / 2, cr + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
 RowConverter HalfChromaRowConverter() {
 #if defined(__x86_64__)
-  static const RowConverter chosen =
-      __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512 : ConvertHalfChromaRowScalar;
+  static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512
+                                     : __builtin_cpu_supports("avx2")  ? ConvertHalfChromaRowAvx2
+                                                                       : ConvertHalfChromaRowScalar;
   return chosen;
 #else
   return ConvertHalfChromaRowScalar;
@@ -777,6 +815,7 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVariants() {
   std::vector<Variant<RowConverter>> v{{"plain", ConvertHalfChromaRowScalar}};
 #if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", ConvertHalfChromaRowAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
 #endif
   return v;
