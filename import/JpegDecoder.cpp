@@ -125,19 +125,6 @@ double ScaleOf(int n) {
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
 
-// Row v of the table is even in y for even v and odd for odd v, so
-// T[v][7 - y] = +-T[v][y] exactly; a product with it is the product with
-// T[v][y], negated or not, and adding a negated product is subtracting it.
-// The avx512 form therefore forms the products of rows 0..3 only and adds
-// or subtracts them into rows 7..4: the same bits with fewer multiplies.
-constexpr bool CosineRowsMirror() {
-  for (int v = 0; v < 8; ++v)
-    for (int y = 0; y < 4; ++y)
-      if (kCos[v][7 - y] != (v % 2 == 0 ? kCos[v][y] : -kCos[v][y])) return false;
-  return true;
-}
-static_assert(CosineRowsMirror());
-
 // level + 0.25 * one row of sums, truncated into out; with clamp unset
 // the caller knows every sum to lie well inside 32 bits.
 KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::int32_t* out) {
@@ -167,49 +154,11 @@ RowScales MakeRowScales() {
   return r;
 }
 
-// Adds the terms of the coefficients of row v named in bits (u = 0..7) to
-// the eight rows of sums.  Within a row of coefficients every T[v][7 - y]
-// has the same sign relation to T[v][y], so the choice between adding and
-// subtracting is made once a row rather than once a coefficient.
-template <bool kOddRow>
-KAOCG_AVX512 inline void AddRowTerms(const double* scaled, unsigned bits, const double* tv, __m512d& a0, __m512d& a1,
-                                     __m512d& a2, __m512d& a3, __m512d& a4, __m512d& a5, __m512d& a6,
-                                     __m512d& a7) {
-  const __m512d t0 = _mm512_set1_pd(tv[0]);
-  const __m512d t1 = _mm512_set1_pd(tv[1]);
-  const __m512d t2 = _mm512_set1_pd(tv[2]);
-  const __m512d t3 = _mm512_set1_pd(tv[3]);
-  while (bits != 0) {
-    const int u = __builtin_ctz(bits);
-    bits &= bits - 1;
-    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(scaled[u]), _mm512_loadu_pd(kCos[u]));
-    const __m512d p0 = _mm512_mul_pd(row, t0);
-    const __m512d p1 = _mm512_mul_pd(row, t1);
-    const __m512d p2 = _mm512_mul_pd(row, t2);
-    const __m512d p3 = _mm512_mul_pd(row, t3);
-    a0 = _mm512_add_pd(a0, p0);
-    a1 = _mm512_add_pd(a1, p1);
-    a2 = _mm512_add_pd(a2, p2);
-    a3 = _mm512_add_pd(a3, p3);
-    if (kOddRow) {
-      a4 = _mm512_sub_pd(a4, p3);
-      a5 = _mm512_sub_pd(a5, p2);
-      a6 = _mm512_sub_pd(a6, p1);
-      a7 = _mm512_sub_pd(a7, p0);
-    } else {
-      a4 = _mm512_add_pd(a4, p3);
-      a5 = _mm512_add_pd(a5, p2);
-      a6 = _mm512_add_pd(a6, p1);
-      a7 = _mm512_add_pd(a7, p0);
-    }
-  }
-}
-
 // IdctAvx512 of the block dequantised by quant (natural order): each
 // coefficient times its table entry in 64 bits, saturated to 32 bits as
 // Dequantize does, eight at a time as the rows are taken up.
 KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
-                                    double level, std::int32_t* out) {
+                                    double level, std::int32_t* out, std::int64_t stride) {
   static const RowScales scales = MakeRowScales();
   // Eight named sums rather than an array, which GCC 12 would keep (and
   // clear) in memory.
@@ -231,9 +180,10 @@ KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_
     _mm512_store_pd(scaled + 8 * v, s);
     bound = _mm512_mask_add_pd(bound, static_cast<__mmask8>(mask >> (8 * v)), bound, _mm512_abs_pd(s));
   }
-  // One pass over the coefficients in natural order, with no choice made
-  // per coefficient: rows 4..7 take their own products, which are those of
-  // rows 3..0 negated or not, so adding them is the adding or subtracting.
+  // One pass over the coefficients in natural order forming every product
+  // as the plain sum does, with no choice to make per row or coefficient:
+  // branches that follow the coefficients' pattern are mispredicted often
+  // enough to cost more than the multiplies they would save.
   while (mask != 0) {
     const int n = __builtin_ctzll(mask);
     mask &= mask - 1;
@@ -252,13 +202,13 @@ KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_
   // Each lane's share below 2^29 keeps the whole below 2^32.
   const bool clamp = _mm512_cmp_pd_mask(bound, _mm512_set1_pd(536870912.0), _CMP_LT_OQ) != 0xFF;
   StoreIdctRow(a0, lv, clamp, out);
-  StoreIdctRow(a1, lv, clamp, out + 8);
-  StoreIdctRow(a2, lv, clamp, out + 16);
-  StoreIdctRow(a3, lv, clamp, out + 24);
-  StoreIdctRow(a4, lv, clamp, out + 32);
-  StoreIdctRow(a5, lv, clamp, out + 40);
-  StoreIdctRow(a6, lv, clamp, out + 48);
-  StoreIdctRow(a7, lv, clamp, out + 56);
+  StoreIdctRow(a1, lv, clamp, out + 1 * stride);
+  StoreIdctRow(a2, lv, clamp, out + 2 * stride);
+  StoreIdctRow(a3, lv, clamp, out + 3 * stride);
+  StoreIdctRow(a4, lv, clamp, out + 4 * stride);
+  StoreIdctRow(a5, lv, clamp, out + 5 * stride);
+  StoreIdctRow(a6, lv, clamp, out + 6 * stride);
+  StoreIdctRow(a7, lv, clamp, out + 7 * stride);
 }
 
 // A quantisation table of ones: dequantising by it changes nothing.
@@ -270,50 +220,77 @@ constexpr struct UnitQuant {
 } kUnitQuant;
 
 KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
-  IdctDequantAvx512(block, kUnitQuant.q, mask, level, out);
+  IdctDequantAvx512(block, kUnitQuant.q, mask, level, out, 8);
 }
 
-KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
-  __m256d acc[16];
-  for (auto& a : acc) a = _mm256_setzero_pd();
+// Rows first to first + 3 of the sums, over every coefficient in mask in
+// natural order: eight running sums of four, which stay in registers
+// where sixteen would not.
+KAOCG_AVX2 inline void IdctAvx2Rows(const double* scaled, std::uint64_t mask, int first, double level,
+                                    std::int32_t* out) {
+  __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   while (mask != 0) {
     const int n = __builtin_ctzll(mask);
     mask &= mask - 1;
-    const __m256d s = _mm256_set1_pd(ScaleOf(n) * static_cast<double>(block[n]));
+    const __m256d s = _mm256_set1_pd(scaled[n]);
     const __m256d row0 = _mm256_mul_pd(s, _mm256_loadu_pd(kCos[n & 7]));
     const __m256d row1 = _mm256_mul_pd(s, _mm256_loadu_pd(kCos[n & 7] + 4));
-    const double* tv = kCos[n >> 3];
-    for (int y = 0; y < 8; ++y) {
-      const __m256d t = _mm256_set1_pd(tv[y]);
-      acc[2 * y] = _mm256_add_pd(acc[2 * y], _mm256_mul_pd(row0, t));
-      acc[2 * y + 1] = _mm256_add_pd(acc[2 * y + 1], _mm256_mul_pd(row1, t));
-    }
+    const double* tv = kCos[n >> 3] + first;
+    __m256d t = _mm256_set1_pd(tv[0]);
+    a0 = _mm256_add_pd(a0, _mm256_mul_pd(row0, t));
+    a1 = _mm256_add_pd(a1, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[1]);
+    a2 = _mm256_add_pd(a2, _mm256_mul_pd(row0, t));
+    a3 = _mm256_add_pd(a3, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[2]);
+    a4 = _mm256_add_pd(a4, _mm256_mul_pd(row0, t));
+    a5 = _mm256_add_pd(a5, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[3]);
+    a6 = _mm256_add_pd(a6, _mm256_mul_pd(row0, t));
+    a7 = _mm256_add_pd(a7, _mm256_mul_pd(row1, t));
   }
   const __m256d lv = _mm256_set1_pd(level);
   const __m256d quarter = _mm256_set1_pd(0.25);
   const __m256d lo = _mm256_set1_pd(-2147483648.0);
   const __m256d hi = _mm256_set1_pd(2147483647.0);
-  for (int i = 0; i < 16; ++i) {
-    const __m256d d = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(lv, _mm256_mul_pd(quarter, acc[i])), lo), hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(d));
+  const __m256d sums[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  for (int i = 0; i < 8; ++i) {
+    const __m256d d = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(lv, _mm256_mul_pd(quarter, sums[i])), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * first + 4 * i), _mm256_cvttpd_epi32(d));
   }
+}
+
+KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  static const RowScales scales = MakeRowScales();
+  // The scaled coefficients, formed once for both halves; the scale of a
+  // coefficient off the first row and column is 1.0, whose product is exact.
+  alignas(32) double scaled[64];
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const int n = __builtin_ctzll(m);
+    scaled[n] = scales.row[n < 8 ? 0 : 1][n & 7] * static_cast<double>(block[n]);
+  }
+  IdctAvx2Rows(scaled, mask, 0, level, out);
+  IdctAvx2Rows(scaled, mask, 4, level, out);
 }
 #endif
 
 // Dequantisation and inverse DCT of one block as DequantizeNonZero and
-// InverseDctNonZero do them, in one pass.
+// InverseDctNonZero do them, in one pass, the eight rows of samples stride
+// elements apart.
 using IdctDequantKernel = void (*)(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
-                                   double level, std::int32_t* out);
+                                   double level, std::int32_t* out, std::int64_t stride);
 
 template <IdctKernel kIdct>
 void DequantizeThen(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask, double level,
-                    std::int32_t* out) {
+                    std::int32_t* out, std::int64_t stride) {
   std::int32_t dequantized[64];
   for (std::uint64_t m = mask; m != 0; m &= m - 1) {
     const int n = __builtin_ctzll(m);
     dequantized[n] = SaturateToInt32(std::int64_t{block[n]} * quant[n]);
   }
-  kIdct(dequantized, mask, level, out);
+  std::int32_t samples[64];
+  kIdct(dequantized, mask, level, samples);
+  for (int y = 0; y < 8; ++y) std::memcpy(out + y * stride, samples + 8 * y, 8 * sizeof(std::int32_t));
 }
 
 IdctKernel ChooseIdctKernel() {
@@ -701,14 +678,19 @@ class McuRowFinisher {
               // Only the DC term: every sum is C0^2 * F(0,0) * 1.0 * 1.0.
               const std::int32_t dc = SaturateToInt32(std::int64_t{coef[0]} * k.quant[0]);
               samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(dc)));
+              if (direct_)
+                PlaceFlatBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride,
+                               samples[0]);
+              else
+                PlaceInUnit(k, v, h, true, samples);
+            } else if (direct_) {
+              // Straight into the band.
+              idct_(coef, k.quant, mask, level_,
+                    k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride);
             } else {
-              idct_(coef, k.quant, mask, level_, samples);
+              idct_(coef, k.quant, mask, level_, samples, 8);
+              PlaceInUnit(k, v, h, false, samples);
             }
-            if (direct_)
-              PlaceBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride, flat,
-                         samples);
-            else
-              PlaceInUnit(k, v, h, flat, samples);
           }
         }
         if (!direct_) {
@@ -748,13 +730,8 @@ class McuRowFinisher {
     std::unique_ptr<std::int32_t[]> unit;  // only for factors that do not divide
   };
 
-  static void PlaceBlock(std::int32_t* at, std::int64_t stride, bool flat, const std::int32_t* samples) {
-    for (int y = 0; y < 8; ++y, at += stride) {
-      if (flat)
-        std::fill_n(at, 8, samples[0]);
-      else
-        std::memcpy(at, samples + 8 * y, 8 * sizeof(std::int32_t));
-    }
+  static void PlaceFlatBlock(std::int32_t* at, std::int64_t stride, std::int32_t sample) {
+    for (int y = 0; y < 8; ++y, at += stride) std::fill_n(at, 8, sample);
   }
 
   // DecodeMCU's placement into the unit.
@@ -900,7 +877,7 @@ void HuffmanTable::BuildLookup() {
     }
   }
   // Pairs: behind a first symbol that stores a coefficient, the bits left
-  // over may hold a whole second one that does too.  The single-symbol
+  // over may hold a whole second one that does too, or EOB.  The single-symbol
   // entry of those bits (shifted up, zeros after them) is that symbol when
   // its bits fit in the ones left over.
   std::uint64_t single[1 << kRunBits];
@@ -911,9 +888,10 @@ void HuffmanTable::BuildLookup() {
     if (e == kRunNone || (e & kRunStores) == 0 || first >= kRunBits) continue;
     const std::uint64_t e2 = single[(i << first) & ((1u << kRunBits) - 1)];
     const int second = static_cast<int>(e2 & 0x7F);
-    if (e2 == kRunNone || (e2 & kRunStores) == 0 || first + second > kRunBits) continue;
+    if (e2 == kRunNone || (e2 & (kRunStores | kRunEndOfBlock)) == 0 || first + second > kRunBits) continue;
     acLookup[i] = (e & ~std::uint64_t{0x7F}) | static_cast<std::uint64_t>(first + second) | kRunSecond |
-                  (static_cast<std::uint64_t>(first) << 32) | (((e2 >> 8) & 15) << 40) | ((e2 >> 16) << 48);
+                  (static_cast<std::uint64_t>(first) << 32) | (((e2 >> 8) & 15) << 40) | ((e2 >> 16) << 48) |
+                  ((e2 & kRunEndOfBlock) != 0 ? kRunSecondEnds : 0);
   }
 }
 
@@ -1498,6 +1476,7 @@ namespace {
           cache.count = before.count - firstLength;
           break;
         }
+        if ((e & HuffmanTable::kRunSecondEnds) != 0) break;
         const int run2 = static_cast<int>((e >> 40) & 15);
         if (k + run2 > 63) {
           r.Store(cache, true);
