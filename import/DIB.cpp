@@ -56,7 +56,9 @@ std::uint8_t* AllocPixels(std::uint64_t bytes) {
 // them first cost every decoded face a pass over its bytes.
 std::uint8_t* AllocPixelsToOverwrite(std::uint64_t bytes) {
   if (bytes == 0 || bytes > dib::kMaxPictureBytes) return AllocPixels(bytes);
-  return new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)];
+  std::uint8_t* pixels = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)];
+  if (pixels) PreferLargePages(pixels, static_cast<std::size_t>(bytes));
+  return pixels;
 }
 
 // Stream size from the current position to the end; -1 when the stream
@@ -261,13 +263,21 @@ bool CDIB::AllocInfo(int width, int height, std::size_t infoBytes) {
 }
 
 bool CDIB::Create(int width, int height, void* bits, int bitCount) {
+  return CreateOwnedOrShared(width, height, bits, bitCount, true);
+}
+
+bool CDIB::CreateToOverwrite(int width, int height, int bitCount) {
+  return CreateOwnedOrShared(width, height, nullptr, bitCount, false);
+}
+
+bool CDIB::CreateOwnedOrShared(int width, int height, void* bits, int bitCount, bool clear) {
   if (!IsValidBitCount(bitCount) || width < 0 || height == INT_MIN) return false;
   const std::uint64_t rows = static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height);
   const std::uint64_t size = dib::StrideOf(width, bitCount) * rows;
   if (size > dib::kMaxPictureBytes) return false;
   std::uint8_t* pixels = static_cast<std::uint8_t*>(bits);
   if (!bits) {
-    pixels = AllocPixels(size);
+    pixels = clear ? AllocPixels(size) : AllocPixelsToOverwrite(size);
     if (!pixels) return false;
   }
   const std::size_t infoBytes = kInfoHeaderSize + (bitCount <= 8 ? std::size_t{4} << bitCount : 0);

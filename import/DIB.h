@@ -107,6 +107,11 @@ class CDIB {
   // counts up to 8) start zeroed. False for a bit count other than 1, 4, 8,
   // 16, 24, 32, a negative width or a picture above the size cap.
   bool Create(int width, int height, void* bits, int bitCount);
+  // Create with bits null for a caller that writes every byte of every row
+  // (padding included) before the picture is used: the pixels are left as
+  // the allocation gives them rather than cleared first, which for a large
+  // picture is a whole pass over its memory.
+  bool CreateToOverwrite(int width, int height, int bitCount);
 
   // Gives this picture src's header, pixels and orientation without copying
   // the pixels, and leaves src empty. Readers build a picture aside and hand
@@ -157,6 +162,10 @@ class CDIB {
   std::uint8_t* bits_ = nullptr;
   std::uint32_t ownBits_ = 0;
   std::uint32_t topDown_ = 0;
+
+ private:
+  // Create and CreateToOverwrite; clear applies to pixels allocated here.
+  bool CreateOwnedOrShared(int width, int height, void* bits, int bitCount, bool clear);
 };
 
 // The logical palette of a picture with 256 or fewer colours. There is no

@@ -125,19 +125,6 @@ double ScaleOf(int n) {
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
 
-// Row v of the table is even in y for even v and odd for odd v, so
-// T[v][7 - y] = +-T[v][y] exactly; a product with it is the product with
-// T[v][y], negated or not, and adding a negated product is subtracting it.
-// The avx512 form therefore forms the products of rows 0..3 only and adds
-// or subtracts them into rows 7..4: the same bits with fewer multiplies.
-constexpr bool CosineRowsMirror() {
-  for (int v = 0; v < 8; ++v)
-    for (int y = 0; y < 4; ++y)
-      if (kCos[v][7 - y] != (v % 2 == 0 ? kCos[v][y] : -kCos[v][y])) return false;
-  return true;
-}
-static_assert(CosineRowsMirror());
-
 // level + 0.25 * one row of sums, truncated into out; with clamp unset
 // the caller knows every sum to lie well inside 32 bits.
 KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::int32_t* out) {
@@ -154,78 +141,157 @@ KAOCG_AVX512 inline void StoreIdctRow(__m512d acc, __m512d lv, bool clamp, std::
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, d));
 }
 
-KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+// The scales Cu * Cv of one row v of coefficients: C0^2, C0, ... for v = 0,
+// C0, 1.0, ... for the others.  A product with 1.0 is exact, so scaling a
+// whole row at once gives each coefficient the value of its own product.
+struct RowScales {
+  double row[2][8];
+};
+RowScales MakeRowScales() {
+  RowScales r{};
+  for (int v = 0; v < 2; ++v)
+    for (int u = 0; u < 8; ++u) r.row[v][u] = ScaleOf(8 * v + u);
+  return r;
+}
+
+// IdctAvx512 of the block dequantised by quant (natural order): each
+// coefficient times its table entry in 64 bits, saturated to 32 bits as
+// Dequantize does, eight at a time as the rows are taken up.
+KAOCG_AVX512 void IdctDequantAvx512(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
+                                    double level, std::int32_t* out, std::int64_t stride) {
+  static const RowScales scales = MakeRowScales();
   // Eight named sums rather than an array, which GCC 12 would keep (and
   // clear) in memory.
   __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   // Every product is at most |s| (no table entry exceeds 1), so while the
   // |s| add up to little the sums cannot leave 32 bits and need no clamp.
-  double bound = 0.0;
+  __m512d bound = _mm512_setzero_pd();
+  // Every coefficient of the block as a scaled double, a row at a time;
+  // entries outside mask hold whatever the block holds there and stay
+  // unused.  (Masked forms with every lane selected: see StoreIdctRow.)
+  alignas(64) double scaled[64];
+  for (int v = 0; v < 8; ++v) {
+    const __m512i wide = _mm512_maskz_mul_epi32(
+        0xFF, _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * v))),
+        _mm512_maskz_cvtepi32_epi64(0xFF, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(quant + 8 * v))));
+    const __m512d values =
+        _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, _mm512_maskz_cvtsepi64_epi32(0xFF, wide));
+    const __m512d s = _mm512_mul_pd(values, _mm512_loadu_pd(scales.row[v == 0 ? 0 : 1]));
+    _mm512_store_pd(scaled + 8 * v, s);
+    bound = _mm512_mask_add_pd(bound, static_cast<__mmask8>(mask >> (8 * v)), bound, _mm512_abs_pd(s));
+  }
+  // One pass over the coefficients in natural order forming every product
+  // as the plain sum does, with no choice to make per row or coefficient:
+  // branches that follow the coefficients' pattern are mispredicted often
+  // enough to cost more than the multiplies they would save.
   while (mask != 0) {
     const int n = __builtin_ctzll(mask);
     mask &= mask - 1;
-    const double s = ScaleOf(n) * static_cast<double>(block[n]);
-    bound += s < 0.0 ? -s : s;
-    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(s), _mm512_loadu_pd(kCos[n & 7]));
+    const __m512d row = _mm512_mul_pd(_mm512_set1_pd(scaled[n]), _mm512_loadu_pd(kCos[n & 7]));
     const double* tv = kCos[n >> 3];
-    const __m512d p0 = _mm512_mul_pd(row, _mm512_set1_pd(tv[0]));
-    const __m512d p1 = _mm512_mul_pd(row, _mm512_set1_pd(tv[1]));
-    const __m512d p2 = _mm512_mul_pd(row, _mm512_set1_pd(tv[2]));
-    const __m512d p3 = _mm512_mul_pd(row, _mm512_set1_pd(tv[3]));
-    a0 = _mm512_add_pd(a0, p0);
-    a1 = _mm512_add_pd(a1, p1);
-    a2 = _mm512_add_pd(a2, p2);
-    a3 = _mm512_add_pd(a3, p3);
-    if (((n >> 3) & 1) == 0) {
-      a4 = _mm512_add_pd(a4, p3);
-      a5 = _mm512_add_pd(a5, p2);
-      a6 = _mm512_add_pd(a6, p1);
-      a7 = _mm512_add_pd(a7, p0);
-    } else {
-      a4 = _mm512_sub_pd(a4, p3);
-      a5 = _mm512_sub_pd(a5, p2);
-      a6 = _mm512_sub_pd(a6, p1);
-      a7 = _mm512_sub_pd(a7, p0);
-    }
+    a0 = _mm512_add_pd(a0, _mm512_mul_pd(row, _mm512_set1_pd(tv[0])));
+    a1 = _mm512_add_pd(a1, _mm512_mul_pd(row, _mm512_set1_pd(tv[1])));
+    a2 = _mm512_add_pd(a2, _mm512_mul_pd(row, _mm512_set1_pd(tv[2])));
+    a3 = _mm512_add_pd(a3, _mm512_mul_pd(row, _mm512_set1_pd(tv[3])));
+    a4 = _mm512_add_pd(a4, _mm512_mul_pd(row, _mm512_set1_pd(tv[4])));
+    a5 = _mm512_add_pd(a5, _mm512_mul_pd(row, _mm512_set1_pd(tv[5])));
+    a6 = _mm512_add_pd(a6, _mm512_mul_pd(row, _mm512_set1_pd(tv[6])));
+    a7 = _mm512_add_pd(a7, _mm512_mul_pd(row, _mm512_set1_pd(tv[7])));
   }
   const __m512d lv = _mm512_set1_pd(level);
-  const bool clamp = !(bound < 4294967296.0);
+  // Each lane's share below 2^29 keeps the whole below 2^32.
+  const bool clamp = _mm512_cmp_pd_mask(bound, _mm512_set1_pd(536870912.0), _CMP_LT_OQ) != 0xFF;
   StoreIdctRow(a0, lv, clamp, out);
-  StoreIdctRow(a1, lv, clamp, out + 8);
-  StoreIdctRow(a2, lv, clamp, out + 16);
-  StoreIdctRow(a3, lv, clamp, out + 24);
-  StoreIdctRow(a4, lv, clamp, out + 32);
-  StoreIdctRow(a5, lv, clamp, out + 40);
-  StoreIdctRow(a6, lv, clamp, out + 48);
-  StoreIdctRow(a7, lv, clamp, out + 56);
+  StoreIdctRow(a1, lv, clamp, out + 1 * stride);
+  StoreIdctRow(a2, lv, clamp, out + 2 * stride);
+  StoreIdctRow(a3, lv, clamp, out + 3 * stride);
+  StoreIdctRow(a4, lv, clamp, out + 4 * stride);
+  StoreIdctRow(a5, lv, clamp, out + 5 * stride);
+  StoreIdctRow(a6, lv, clamp, out + 6 * stride);
+  StoreIdctRow(a7, lv, clamp, out + 7 * stride);
 }
 
-KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
-  __m256d acc[16];
-  for (auto& a : acc) a = _mm256_setzero_pd();
+// A quantisation table of ones: dequantising by it changes nothing.
+constexpr struct UnitQuant {
+  std::int32_t q[64];
+  constexpr UnitQuant() : q() {
+    for (auto& v : q) v = 1;
+  }
+} kUnitQuant;
+
+KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantAvx512(block, kUnitQuant.q, mask, level, out, 8);
+}
+
+// Rows first to first + 3 of the sums, over every coefficient in mask in
+// natural order: eight running sums of four, which stay in registers
+// where sixteen would not.
+KAOCG_AVX2 inline void IdctAvx2Rows(const double* scaled, std::uint64_t mask, int first, double level,
+                                    std::int32_t* out) {
+  __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   while (mask != 0) {
     const int n = __builtin_ctzll(mask);
     mask &= mask - 1;
-    const __m256d s = _mm256_set1_pd(ScaleOf(n) * static_cast<double>(block[n]));
+    const __m256d s = _mm256_set1_pd(scaled[n]);
     const __m256d row0 = _mm256_mul_pd(s, _mm256_loadu_pd(kCos[n & 7]));
     const __m256d row1 = _mm256_mul_pd(s, _mm256_loadu_pd(kCos[n & 7] + 4));
-    const double* tv = kCos[n >> 3];
-    for (int y = 0; y < 8; ++y) {
-      const __m256d t = _mm256_set1_pd(tv[y]);
-      acc[2 * y] = _mm256_add_pd(acc[2 * y], _mm256_mul_pd(row0, t));
-      acc[2 * y + 1] = _mm256_add_pd(acc[2 * y + 1], _mm256_mul_pd(row1, t));
-    }
+    const double* tv = kCos[n >> 3] + first;
+    __m256d t = _mm256_set1_pd(tv[0]);
+    a0 = _mm256_add_pd(a0, _mm256_mul_pd(row0, t));
+    a1 = _mm256_add_pd(a1, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[1]);
+    a2 = _mm256_add_pd(a2, _mm256_mul_pd(row0, t));
+    a3 = _mm256_add_pd(a3, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[2]);
+    a4 = _mm256_add_pd(a4, _mm256_mul_pd(row0, t));
+    a5 = _mm256_add_pd(a5, _mm256_mul_pd(row1, t));
+    t = _mm256_set1_pd(tv[3]);
+    a6 = _mm256_add_pd(a6, _mm256_mul_pd(row0, t));
+    a7 = _mm256_add_pd(a7, _mm256_mul_pd(row1, t));
   }
   const __m256d lv = _mm256_set1_pd(level);
   const __m256d quarter = _mm256_set1_pd(0.25);
   const __m256d lo = _mm256_set1_pd(-2147483648.0);
   const __m256d hi = _mm256_set1_pd(2147483647.0);
-  for (int i = 0; i < 16; ++i) {
-    const __m256d d = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(lv, _mm256_mul_pd(quarter, acc[i])), lo), hi);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), _mm256_cvttpd_epi32(d));
+  const __m256d sums[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+  for (int i = 0; i < 8; ++i) {
+    const __m256d d = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(lv, _mm256_mul_pd(quarter, sums[i])), lo), hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * first + 4 * i), _mm256_cvttpd_epi32(d));
   }
 }
+
+KAOCG_AVX2 void IdctAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  static const RowScales scales = MakeRowScales();
+  // The scaled coefficients, formed once for both halves; the scale of a
+  // coefficient off the first row and column is 1.0, whose product is exact.
+  alignas(32) double scaled[64];
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const int n = __builtin_ctzll(m);
+    scaled[n] = scales.row[n < 8 ? 0 : 1][n & 7] * static_cast<double>(block[n]);
+  }
+  IdctAvx2Rows(scaled, mask, 0, level, out);
+  IdctAvx2Rows(scaled, mask, 4, level, out);
+}
 #endif
+
+// Dequantisation and inverse DCT of one block as DequantizeNonZero and
+// InverseDctNonZero do them, in one pass, the eight rows of samples stride
+// elements apart.
+using IdctDequantKernel = void (*)(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask,
+                                   double level, std::int32_t* out, std::int64_t stride);
+
+template <IdctKernel kIdct>
+void DequantizeThen(const std::int32_t* block, const std::int32_t* quant, std::uint64_t mask, double level,
+                    std::int32_t* out, std::int64_t stride) {
+  std::int32_t dequantized[64];
+  for (std::uint64_t m = mask; m != 0; m &= m - 1) {
+    const int n = __builtin_ctzll(m);
+    dequantized[n] = SaturateToInt32(std::int64_t{block[n]} * quant[n]);
+  }
+  std::int32_t samples[64];
+  kIdct(dequantized, mask, level, samples);
+  for (int y = 0; y < 8; ++y) std::memcpy(out + y * stride, samples + 8 * y, 8 * sizeof(std::int32_t));
+}
 
 IdctKernel ChooseIdctKernel() {
 #if defined(__x86_64__)
@@ -235,6 +301,17 @@ IdctKernel ChooseIdctKernel() {
   return chosen;
 #else
   return IdctScalar;
+#endif
+}
+
+IdctDequantKernel ChooseIdctDequantKernel() {
+#if defined(__x86_64__)
+  static const IdctDequantKernel chosen = __builtin_cpu_supports("avx512f") ? IdctDequantAvx512
+                                          : __builtin_cpu_supports("avx2")  ? DequantizeThen<IdctAvx2>
+                                                                            : DequantizeThen<IdctScalar>;
+  return chosen;
+#else
+  return DequantizeThen<IdctScalar>;
 #endif
 }
 
@@ -410,10 +487,48 @@ KAOCG_AVX512 void ConvertHalfChromaRowAvx512(const std::int32_t* y, const std::i
 }
 #endif
 
+#if defined(__x86_64__)
+// Four pixels' red, green or blue from their Y and the two chroma products
+// that cover them, each product taken for two pixels.
+KAOCG_AVX2 void ConvertHalfChromaRowAvx2(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr,
+                                         std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const __m256d k128 = _mm256_set1_pd(128.0);
+  const __m256d kR = _mm256_set1_pd(1.402);
+  const __m256d kGb = _mm256_set1_pd(0.3441);
+  const __m256d kGr = _mm256_set1_pd(0.7139);
+  const __m256d kB = _mm256_set1_pd(1.7718);
+  std::int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256d cbv = _mm256_sub_pd(LoadAsDouble(cb + j / 2), k128);
+    const __m256d crv = _mm256_sub_pd(LoadAsDouble(cr + j / 2), k128);
+    const __m256d products[4] = {_mm256_mul_pd(kR, crv), _mm256_mul_pd(kGb, cbv), _mm256_mul_pd(kGr, crv),
+                                 _mm256_mul_pd(kB, cbv)};
+    // [half][product]: the products of chroma samples 0, 0, 1, 1 and 2, 2, 3, 3.
+    __m256d spread[2][4];
+    for (int k = 0; k < 4; ++k) {
+      spread[0][k] = _mm256_permute4x64_pd(products[k], 0x50);
+      spread[1][k] = _mm256_permute4x64_pd(products[k], 0xFA);
+    }
+    __m128i ri[2], gi[2], bi[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256d yv = LoadAsDouble(y + j + 4 * half);
+      ri[half] = ClampTruncate(_mm256_add_pd(yv, spread[half][0]));
+      gi[half] = ClampTruncate(_mm256_sub_pd(_mm256_sub_pd(yv, spread[half][1]), spread[half][2]));
+      bi[half] = ClampTruncate(_mm256_add_pd(yv, spread[half][3]));
+    }
+    StoreBytes(r + j, ri[0], ri[1]);
+    StoreBytes(g + j, gi[0], gi[1]);
+    StoreBytes(b + j, bi[0], bi[1]);
+  }
+  ConvertHalfChromaRowScalar(y + j, cb + j / 2, cr + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
 RowConverter HalfChromaRowConverter() {
 #if defined(__x86_64__)
-  static const RowConverter chosen =
-      __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512 : ConvertHalfChromaRowScalar;
+  static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512
+                                     : __builtin_cpu_supports("avx2")  ? ConvertHalfChromaRowAvx2
+                                                                       : ConvertHalfChromaRowScalar;
   return chosen;
 #else
   return ConvertHalfChromaRowScalar;
@@ -430,6 +545,12 @@ RowConverter ColourRowConverter() {
   return ConvertColourRowScalar;
 #endif
 }
+
+// Huffman decoding of one MCU row (DecodeMcuRowIn below) in the fastest form
+// this machine runs.
+using RowDecoder = void (*)(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs, std::uint64_t* masks,
+                            std::int32_t& restartCounter);
+RowDecoder ChooseRowDecoder();
 
 // Throws the failure of an entropy-coded read that met a marker (or the
 // end) before the bits it needed.
@@ -507,7 +628,7 @@ class McuRowFinisher {
  public:
   McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
       : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
-        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctKernel()),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()),
         convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
     direct_ = true;
     for (int c = 0; c < nf_; ++c)
@@ -552,22 +673,24 @@ class McuRowFinisher {
             // The Huffman decoding wrote the store on the other core, a few
             // scattered lines a block, which the hardware does not foresee.
             for (int line = 0; line < 4; ++line) __builtin_prefetch(coef + 4 * 64 + 16 * line);
-            for (std::uint64_t m = mask; m != 0; m &= m - 1) {
-              const int n = __builtin_ctzll(m);
-              coef[n] = SaturateToInt32(std::int64_t{coef[n]} * k.quant[n]);
-            }
             const bool flat = (mask & ~std::uint64_t{1}) == 0;
             if (flat) {
               // Only the DC term: every sum is C0^2 * F(0,0) * 1.0 * 1.0.
-              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(coef[0])));
+              const std::int32_t dc = SaturateToInt32(std::int64_t{coef[0]} * k.quant[0]);
+              samples[0] = TruncateToInt32(level_ + 0.25 * (C0Squared() * static_cast<double>(dc)));
+              if (direct_)
+                PlaceFlatBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride,
+                               samples[0]);
+              else
+                PlaceInUnit(k, v, h, true, samples);
+            } else if (direct_) {
+              // Straight into the band.
+              idct_(coef, k.quant, mask, level_,
+                    k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride);
             } else {
-              idct_(coef, mask, level_, samples);
+              idct_(coef, k.quant, mask, level_, samples, 8);
+              PlaceInUnit(k, v, h, false, samples);
             }
-            if (direct_)
-              PlaceBlock(k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride, flat,
-                         samples);
-            else
-              PlaceInUnit(k, v, h, flat, samples);
           }
         }
         if (!direct_) {
@@ -607,13 +730,8 @@ class McuRowFinisher {
     std::unique_ptr<std::int32_t[]> unit;  // only for factors that do not divide
   };
 
-  static void PlaceBlock(std::int32_t* at, std::int64_t stride, bool flat, const std::int32_t* samples) {
-    for (int y = 0; y < 8; ++y, at += stride) {
-      if (flat)
-        std::fill_n(at, 8, samples[0]);
-      else
-        std::memcpy(at, samples + 8 * y, 8 * sizeof(std::int32_t));
-    }
+  static void PlaceFlatBlock(std::int32_t* at, std::int64_t stride, std::int32_t sample) {
+    for (int y = 0; y < 8; ++y, at += stride) std::fill_n(at, 8, sample);
   }
 
   // DecodeMCU's placement into the unit.
@@ -643,7 +761,7 @@ class McuRowFinisher {
   std::int64_t columns_;
   std::int64_t width_;
   double level_;
-  IdctKernel idct_;
+  IdctDequantKernel idct_;
   RowConverter convert_;
   bool direct_ = true;
   bool halfChroma_ = false;
@@ -674,6 +792,7 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVariants() {
   std::vector<Variant<RowConverter>> v{{"plain", ConvertHalfChromaRowScalar}};
 #if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", ConvertHalfChromaRowAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
 #endif
   return v;
@@ -698,6 +817,7 @@ void HuffmanTable::Release() {
   std::fill(std::begin(maxCode), std::end(maxCode), -1);
   std::fill(std::begin(valueOffset), std::end(valueOffset), 0);
   std::fill(std::begin(fast), std::end(fast), 0);
+  std::fill(std::begin(acLookup), std::end(acLookup), kRunNone);
 }
 
 void HuffmanTable::BuildLookup() {
@@ -706,6 +826,7 @@ void HuffmanTable::BuildLookup() {
   std::fill(std::begin(maxCode), std::end(maxCode), -1);
   std::fill(std::begin(valueOffset), std::end(valueOffset), 0);
   std::fill(std::begin(fast), std::end(fast), 0);
+  std::fill(std::begin(acLookup), std::end(acLookup), kRunNone);
   for (int k = 0; k < count;) {
     const int len = sizes[k];
     const int first = k;
@@ -727,6 +848,50 @@ void HuffmanTable::BuildLookup() {
         for (std::int64_t i = code << shift; i < (code + 1) << shift; ++i) fast[i] = entry;
       }
     }
+    if (len <= kRunBits) {
+      for (std::int64_t code = firstCode; code <= lastFit; ++code) {
+        const int rs = values[first + (code - firstCode)] & 0xFF;
+        const int r = rs >> 4;
+        const int s = rs & 15;
+        // Symbols the decoder refuses stay out and meet their failure the
+        // general way.
+        if (s == 0 && rs != 0 && r != 15) continue;
+        if (len + s > kRunBits) continue;
+        const int spare = kRunBits - len - s;
+        for (std::int64_t m = 0; m < (std::int64_t{1} << s); ++m) {
+          std::uint64_t entry = static_cast<std::uint64_t>(len + s);
+          if (rs == 0) {
+            entry |= kRunEndOfBlock;
+          } else {
+            entry |= static_cast<std::uint64_t>(r) << 8;
+            if (s != 0) {
+              const std::int64_t value =
+                  (m & (std::int64_t{1} << (s - 1))) != 0 ? m : m + 1 - (std::int64_t{1} << s);
+              entry |= kRunStores | (static_cast<std::uint64_t>(value & 0xFFFF) << 16);
+            }
+          }
+          const std::int64_t at = ((code << s) | m) << spare;
+          std::fill_n(acLookup + at, std::int64_t{1} << spare, entry);
+        }
+      }
+    }
+  }
+  // Pairs: behind a first symbol that stores a coefficient, the bits left
+  // over may hold a whole second one that does too, or EOB.  The single-symbol
+  // entry of those bits (shifted up, zeros after them) is that symbol when
+  // its bits fit in the ones left over.
+  std::uint64_t single[1 << kRunBits];
+  std::copy(std::begin(acLookup), std::end(acLookup), std::begin(single));
+  for (std::uint32_t i = 0; i < (1u << kRunBits); ++i) {
+    const std::uint64_t e = single[i];
+    const int first = static_cast<int>(e & 0x7F);
+    if (e == kRunNone || (e & kRunStores) == 0 || first >= kRunBits) continue;
+    const std::uint64_t e2 = single[(i << first) & ((1u << kRunBits) - 1)];
+    const int second = static_cast<int>(e2 & 0x7F);
+    if (e2 == kRunNone || (e2 & (kRunStores | kRunEndOfBlock)) == 0 || first + second > kRunBits) continue;
+    acLookup[i] = (e & ~std::uint64_t{0x7F}) | static_cast<std::uint64_t>(first + second) | kRunSecond |
+                  (static_cast<std::uint64_t>(first) << 32) | (((e2 >> 8) & 15) << 40) | ((e2 >> 16) << 48) |
+                  ((e2 & kRunEndOfBlock) != 0 ? kRunSecondEnds : 0);
   }
 }
 
@@ -1127,23 +1292,13 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
 
   std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
   std::int32_t restartCounter = 0;
+  const RowDecoder decodeRow = ChooseRowDecoder();
   for (std::int64_t row = 0; row < grid.rows; ++row) {
     const std::int64_t slot = row % slots;
     if (worker.joinable()) queue.WaitForSlot(row);
     std::uint64_t* masks = store.Masks(slot);
     std::int32_t* coefs = store.Coefs(slot);
-    std::int64_t b = 0;
-    for (std::int64_t column = 0; column < grid.columns; ++column) {
-      for (int c = 0; c < Nf; ++c) {
-        const int blocks = frame[c].H * frame[c].V;
-        for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlock(c, coefs + 64 * b);
-      }
-      if (restartInterval != 0 && ++restartCounter == restartInterval) {
-        restartCounter = 0;
-        const int marker = NextMarker();
-        if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(dcPredictor), std::end(dcPredictor), 0);
-      }
-    }
+    decodeRow(*this, grid.columns, coefs, masks, restartCounter);
     if (worker.joinable())
       queue.Publish(row);
     else
@@ -1236,62 +1391,129 @@ void CJpegDecoder::DecodeHuffman(int c) {
   blockMask = DecodeBlock(c, block);
 }
 
-std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
+namespace {
+
+// DecodeBlock's work, made once for every machine and once more with the
+// bit-manipulation instructions whose shifts take one cycle: the table
+// lookups of a block form one long chain of shifts and loads.
+[[gnu::always_inline]] inline std::uint64_t DecodeBlockIn(CJpegDecoder& d, int c, std::int32_t* coefOut,
+                                                          CJpegStream::Cache& cache) {
   // coef never overlaps the reader or the decoder (it is block or a
-  // coefficient store), which lets the compiler keep the bit cache in
-  // registers across the stores.
+  // coefficient store); the bit cache lives in locals, handed back to the
+  // reader before anything else reads it.
   std::int32_t* __restrict const coef = coefOut;
-  CJpegStream& r = *reader;
-  const HuffmanTable& dcTable = huffman[0][scan[c].Td];
-  const HuffmanTable& acTable = huffman[1][scan[c].Ta];
-  constexpr int kShift = 32 - HuffmanTable::kFastBits;
+  CJpegStream& r = *d.reader;
+  const HuffmanTable& dcTable = d.huffman[0][d.scan[c].Td];
+  const HuffmanTable& acTable = d.huffman[1][d.scan[c].Ta];
+  constexpr int kShift = 64 - HuffmanTable::kFastBits;
+  constexpr int kRunShift = 64 - HuffmanTable::kRunBits;
 
   // Where the code and its magnitude bits are all in the cache, both come
-  // from one look at the next 32 bits; otherwise the code is decoded the
+  // from one look at the next bits; otherwise the code is decoded the
   // general way, which also handles markers and the end of the data.
+  if (cache.count < 32) r.Fill(cache);
   std::int32_t t;
   std::int32_t diff = 0;
-  r.FillBits32();
-  std::uint32_t look = r.Peek32();
   // An undefined table's lookup is all zeros, which sends it the general way.
-  std::uint16_t entry = dcTable.fast[look >> kShift];
-  if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= r.CachedBits()) {
+  const std::uint16_t entry = dcTable.fast[cache.bits >> kShift];
+  if (entry != 0 && (entry & 0xFF) <= 16 && (entry >> 8) + (entry & 0xFF) <= cache.count) {
     const int length = entry >> 8;
     t = entry & 0xFF;
-    if (t > 0) diff = Extend(static_cast<std::int32_t>((look << length) >> (32 - t)), t);
-    r.SkipBits(length + t);
+    if (t > 0) diff = Extend(static_cast<std::int32_t>((cache.bits << length) >> (64 - t)), t);
+    cache.bits <<= length + t;
+    cache.count -= length + t;
   } else {
-    t = Decode1HuffmanCode(c, 0);
+    r.Store(cache, false);
+    t = d.Decode1HuffmanCode(c, 0);
     if (t < 0) ThrowMarkerInData(r);
     if (t > 0) {
       if (t > 30) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Huffman value"};
       diff = ReceiveExtend(r, t);
     }
+    cache = r.Load();
   }
   // A hostile stream can push the predictor past 32 bits; it wraps.
-  dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(dcPredictor[c]) +
+  d.dcPredictor[c] = static_cast<std::int32_t>(static_cast<std::uint32_t>(d.dcPredictor[c]) +
                                              static_cast<std::uint32_t>(diff));
-  coef[0] = dcPredictor[c];
+  coef[0] = d.dcPredictor[c];
   std::uint64_t mask = coef[0] != 0 ? 1 : 0;
 
+  const std::uint64_t* lookup = acTable.acLookup;
+  // One register for the table's address: formed from the decoder's
+  // address and the table number, it would cost every lookup an addition.
+  asm("" : "+r"(lookup));
   for (int k = 1; k <= 63;) {
-    r.FillBits32();
-    look = r.Peek32();
-    entry = acTable.fast[look >> kShift];
-    std::int32_t rs;
-    std::int32_t value = 0;
-    bool haveValue = false;
-    if (entry != 0 && (entry >> 8) + (entry & 15) <= r.CachedBits()) {
-      const int length = entry >> 8;
-      rs = entry & 0xFF;
-      const int s = rs & 15;
-      if (s != 0) value = Extend(static_cast<std::int32_t>((look << length) >> (32 - s)), s);
-      r.SkipBits(length + s);
-      haveValue = true;
-    } else {
-      rs = Decode1HuffmanCode(c, 1);
+    if (cache.count < 16) r.Fill(cache);
+    const std::uint64_t e = lookup[cache.bits >> kRunShift];
+    const int length = static_cast<int>(e & 0x7F);
+    if (length <= cache.count) {
+      // One or two whole symbols with their magnitude bits.  The shift
+      // takes the entry's low six bits, which are the length here; on
+      // x86-64 that is the shift instruction's own masking, so the next
+      // lookup waits only for the load and the shift.
+      const CJpegStream::Cache before = cache;
+      cache.bits <<= (e & 63);
+      cache.count -= length;
+      if ((e & HuffmanTable::kRunEndOfBlock) != 0) break;
+      const int run = static_cast<int>((e >> 8) & 15);
+      if (k + run > 63) {
+        r.Store(cache, true);
+        throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
+      }
+      k += run;
+      if ((e & HuffmanTable::kRunStores) != 0) {
+        const int n = kZigzag[k];
+        coef[n] = static_cast<std::int16_t>(e >> 16);
+        mask |= std::uint64_t{1} << n;
+      }
+      ++k;
+      if ((e & HuffmanTable::kRunSecond) != 0) {
+        if (k > 63) {
+          // The block is full after the first: the second symbol's bits
+          // belong to the next block.
+          const int firstLength = static_cast<int>((e >> 32) & 63);
+          cache.bits = before.bits << firstLength;
+          cache.count = before.count - firstLength;
+          break;
+        }
+        if ((e & HuffmanTable::kRunSecondEnds) != 0) break;
+        const int run2 = static_cast<int>((e >> 40) & 15);
+        if (k + run2 > 63) {
+          r.Store(cache, true);
+          throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
+        }
+        k += run2;
+        const int n = kZigzag[k];
+        coef[n] = static_cast<std::int16_t>(e >> 48);
+        mask |= std::uint64_t{1} << n;
+        ++k;
+      }
+      continue;
     }
-    if (rs == 0) break;
+    // A short code with more magnitude bits: both from the cache.
+    std::int32_t rs = -1;
+    std::int32_t value = 0;
+    const std::uint16_t f = acTable.fast[cache.bits >> kShift];
+    if (f != 0) {
+      const int codeLength = f >> 8;
+      const int s = f & 15;
+      if (codeLength + s > cache.count) r.Fill(cache);
+      if (codeLength + s <= cache.count) {
+        rs = f & 0xFF;
+        if (s != 0) value = Extend(static_cast<std::int32_t>((cache.bits << codeLength) >> (64 - s)), s);
+        cache.bits <<= codeLength + s;
+        cache.count -= codeLength + s;
+      }
+    }
+    r.Store(cache, rs >= 0);
+    // Anything else: a long code, a marker or the end, one symbol the
+    // general way.
+    const bool general = rs < 0;
+    if (general) rs = d.Decode1HuffmanCode(c, 1);
+    if (rs == 0) {
+      cache = r.Load();
+      break;
+    }
     if (rs < 0) ThrowMarkerInData(r);
     const int run = rs >> 4;
     const int s = rs & 15;
@@ -1299,11 +1521,67 @@ std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coefOut) {
     if (k + run > 63) throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
     k += run;
     if (s != 0) {
-      coef[kZigzag[k]] = haveValue ? value : ReceiveExtend(r, s);
+      coef[kZigzag[k]] = general ? ReceiveExtend(r, s) : value;
       mask |= std::uint64_t{1} << kZigzag[k];
     }
     ++k;
+    cache = r.Load();
   }
+  return mask;
+}
+
+// One MCU row: the blocks of every MCU in order, each block's coefficients
+// and mask into the next place of coefs and masks, and the restart markers
+// between intervals.  The bit cache stays in registers for the whole row.
+[[gnu::always_inline]] inline void DecodeMcuRowIn(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs,
+                                                  std::uint64_t* masks, std::int32_t& restartCounter) {
+  CJpegStream& r = *d.reader;
+  CJpegStream::Cache cache = r.Load();
+  std::int64_t b = 0;
+  for (std::int64_t column = 0; column < columns; ++column) {
+    for (int c = 0; c < d.Nf; ++c) {
+      const int blocks = d.frame[c].H * d.frame[c].V;
+      for (int k = 0; k < blocks; ++k, ++b) masks[b] = DecodeBlockIn(d, c, coefs + 64 * b, cache);
+    }
+    if (d.restartInterval != 0 && ++restartCounter == d.restartInterval) {
+      restartCounter = 0;
+      r.Store(cache, true);
+      const int marker = d.NextMarker();
+      if (marker >= 0xD0 && marker <= 0xD7) std::fill(std::begin(d.dcPredictor), std::end(d.dcPredictor), 0);
+      cache = r.Load();
+    }
+  }
+  r.Store(cache, true);
+}
+
+void DecodeMcuRowPlain(CJpegDecoder& d, std::int64_t columns, std::int32_t* coefs, std::uint64_t* masks,
+                       std::int32_t& restartCounter) {
+  DecodeMcuRowIn(d, columns, coefs, masks, restartCounter);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi,bmi2"))) void DecodeMcuRowBmi2(CJpegDecoder& d, std::int64_t columns,
+                                                          std::int32_t* coefs, std::uint64_t* masks,
+                                                          std::int32_t& restartCounter) {
+  DecodeMcuRowIn(d, columns, coefs, masks, restartCounter);
+}
+#endif
+
+RowDecoder ChooseRowDecoder() {
+#if defined(__x86_64__)
+  static const RowDecoder chosen = __builtin_cpu_supports("bmi2") ? DecodeMcuRowBmi2 : DecodeMcuRowPlain;
+  return chosen;
+#else
+  return DecodeMcuRowPlain;
+#endif
+}
+
+}  // namespace
+
+std::uint64_t CJpegDecoder::DecodeBlock(int c, std::int32_t* coef) {
+  CJpegStream::Cache cache = reader->Load();
+  const std::uint64_t mask = DecodeBlockIn(*this, c, coef, cache);
+  reader->Store(cache, true);
   return mask;
 }
 

@@ -26,8 +26,10 @@
 // hands the finished rows to the caller instead of filling planes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 #include "import/JpegStream.h"
@@ -68,6 +70,25 @@ struct HuffmanTable {
   // or there is none.
   std::uint16_t fast[1 << kFastBits] = {};
 
+  // For use as an AC table: [next kRunBits bits] gives a whole symbol with
+  // its magnitude bits where both fit those bits, and with it the symbol
+  // after it where that fits too and stores a coefficient or is EOB.  Bits
+  // 0-6: the bits both take (kRunNone when the next bits hold no such
+  // symbol), bit 7 set when there is a second symbol, bits 8-11 the first
+  // run, bit 12 set when the first stores a coefficient (not for EOB or
+  // sixteen zeros), bit 13 set when the first is EOB, bit 14 set when the
+  // second is, bits 16-31 the first coefficient, bits 32-37 the bits of the
+  // first symbol alone, bits 40-43 the second run, bits 48-63 the second
+  // coefficient.
+  static constexpr int kRunBits = 11;
+  static constexpr std::uint64_t kRunNone = 0x7F;
+  static constexpr std::uint64_t kRunSecond = 1 << 7;
+  static constexpr std::uint64_t kRunStores = 1 << 12;
+  static constexpr std::uint64_t kRunEndOfBlock = 1 << 13;
+  static constexpr std::uint64_t kRunSecondEnds = 1 << 14;
+  std::uint64_t acLookup[1 << kRunBits] = {};
+
+  HuffmanTable() { std::fill(std::begin(acLookup), std::end(acLookup), kRunNone); }
   void Release();
   // Builds the lookup aids from count, sizes, codes and values.
   void BuildLookup();

@@ -4,6 +4,7 @@
 // the work picture's place only when the whole decode has succeeded.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -75,11 +76,63 @@ __attribute__((target("ssse3"))) void InterleaveSsse3(const std::uint8_t* red, c
   }
   InterleaveScalar(red + i, green + i, blue + i, out, n - i);
 }
+
+// With byte permutes across whole 64-byte registers, 64 pixels take two
+// permutes for each 64 output bytes: one picks the blue and green bytes,
+// one lays the red ones in between.  kPermute[part] holds, for byte k of
+// that part, the pixel of blue or green (green ones offset by 64, the
+// second source) and the pixel of red, and the lanes that take red.
+struct PermuteTable {
+  std::uint8_t blueGreen[3][64];
+  std::uint8_t red[3][64];
+  std::uint64_t redLanes[3];
+};
+constexpr PermuteTable MakePermutes() {
+  PermuteTable t{};
+  for (int part = 0; part < 3; ++part)
+    for (int k = 0; k < 64; ++k) {
+      const int n = 64 * part + k;
+      const int pixel = n / 3;
+      const int channel = n % 3;  // 0 blue, 1 green, 2 red
+      t.blueGreen[part][k] = static_cast<std::uint8_t>(channel == 1 ? 64 + pixel : pixel);
+      t.red[part][k] = static_cast<std::uint8_t>(pixel);
+      if (channel == 2) t.redLanes[part] |= std::uint64_t{1} << k;
+    }
+  return t;
+}
+constexpr PermuteTable kPermute = MakePermutes();
+static_assert(kPermute.blueGreen[0][1] == 64 && kPermute.red[0][2] == 0 && kPermute.redLanes[0] == 0x4924924924924924u &&
+              kPermute.red[2][63] == 63);
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void InterleaveVbmi(const std::uint8_t* red,
+                                                                          const std::uint8_t* green,
+                                                                          const std::uint8_t* blue,
+                                                                          std::uint8_t* out, std::size_t n) {
+  __m512i blueGreen[3], redPick[3];
+  for (int part = 0; part < 3; ++part) {
+    blueGreen[part] = _mm512_loadu_si512(kPermute.blueGreen[part]);
+    redPick[part] = _mm512_loadu_si512(kPermute.red[part]);
+  }
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64, out += 192) {
+    const __m512i b = _mm512_loadu_si512(blue + i);
+    const __m512i g = _mm512_loadu_si512(green + i);
+    const __m512i r = _mm512_loadu_si512(red + i);
+    for (int part = 0; part < 3; ++part) {
+      const __m512i bg = _mm512_permutex2var_epi8(b, blueGreen[part], g);
+      _mm512_storeu_si512(out + 64 * part,
+                          _mm512_mask_permutexvar_epi8(bg, kPermute.redLanes[part], redPick[part], r));
+    }
+  }
+  InterleaveSsse3(red + i, green + i, blue + i, out, n - i);
+}
 #endif
 
 Interleaver ChosenInterleaver() {
 #if defined(__x86_64__)
-  static const Interleaver chosen = __builtin_cpu_supports("ssse3") ? InterleaveSsse3 : InterleaveScalar;
+  static const Interleaver chosen = __builtin_cpu_supports("avx512vbmi") ? InterleaveVbmi
+                                    : __builtin_cpu_supports("ssse3")    ? InterleaveSsse3
+                                                                         : InterleaveScalar;
   return chosen;
 #else
   return InterleaveScalar;
@@ -111,6 +164,8 @@ class WorkPictureRows final : public JpegRowTarget {
     std::uint8_t* out = bits_ + static_cast<std::size_t>(height_ - 1 - y) * stride_;
     const std::uint8_t* red = row_.get();
     interleave_(red, red + width_, red + 2 * width_, out, width_);
+    // The picture was not cleared: the black columns are written here.
+    std::memset(out + 3 * width_, 0, stride_ - 3 * width_);
   }
 
  private:
@@ -144,7 +199,9 @@ bool ReadJpegFile(const std::uint8_t* data, std::size_t size, std::string_view f
   const std::uint64_t width = (x + 3) & ~std::uint64_t{3};
   if (width * y * 3 > dib::kMaxPictureBytes) return failed();
   CDIB picture;
-  if (!picture.Create(static_cast<int>(width), -static_cast<int>(y), nullptr, 24)) return failed();
+  // Every row of the picture is written whole by the decode, or the
+  // picture is dropped.
+  if (!picture.CreateToOverwrite(static_cast<int>(width), -static_cast<int>(y), 24)) return failed();
   std::unique_ptr<std::uint8_t[]> row(new (std::nothrow) std::uint8_t[3 * x]);
   if (!row) return failed();
   WorkPictureRows rows(picture, decoder.X, decoder.Y, std::move(row));

@@ -77,7 +77,7 @@ void CJpegStream::Refill() {
     } else {
       cur_ += 1;
     }
-    bits_ = (bits_ << 8) | b;
+    bits_ |= std::uint64_t{b} << (56 - bitCount_);
     bitCount_ += 8;
   }
 }
@@ -96,9 +96,11 @@ std::int32_t CJpegStream::GetBits(int n) {
     fillStart_ = cur_;
     return -code;
   }
+  const auto value = static_cast<std::int32_t>(bits_ >> (64 - n));
+  bits_ <<= n;
   bitCount_ -= n;
   consumed_ = true;
-  return static_cast<std::int32_t>((bits_ >> bitCount_) & ((std::uint64_t{1} << n) - 1));
+  return value;
 }
 
 std::int32_t CJpegStream::Position() const {

@@ -91,6 +91,29 @@ TEST(DibLayout, CreateRefusesWhatThePictureCannotHold) {
   EXPECT_EQ(d.GetBitCount(), 24);
 }
 
+// The form for pictures written whole at once makes the same picture as
+// Create, bar the pixel values, and refuses the same requests.
+TEST(DibLayout, CreateToOverwriteMatchesCreate) {
+  for (const int height : {3, -3}) {
+    CDIB made, plain;
+    ASSERT_TRUE(made.CreateToOverwrite(801, height, 24));
+    ASSERT_TRUE(plain.Create(801, height, nullptr, 24));
+    EXPECT_EQ(std::memcmp(made.GetInfo(), plain.GetInfo(), sizeof(BITMAPINFOHEADER)), 0);
+    EXPECT_EQ(made.IsTopDown(), plain.IsTopDown());
+    EXPECT_EQ(made.GetBitsSize(), 2404u * 3);
+    ASSERT_NE(made.GetBits(), nullptr);
+    // Owned: writable over its whole size, and freed with the picture
+    // (the leak check of the test build would see it otherwise).
+    std::memset(made.GetBits(), 0x5A, made.GetBitsSize());
+  }
+  CDIB d;
+  ASSERT_TRUE(d.CreateToOverwrite(2, 2, 24));
+  for (int bits : {0, 2, 15, 33}) EXPECT_FALSE(d.CreateToOverwrite(4, 4, bits)) << bits;
+  EXPECT_FALSE(d.CreateToOverwrite(-1, 4, 24));
+  EXPECT_FALSE(d.CreateToOverwrite(100000, 100000, 24));
+  EXPECT_EQ(d.GetWidth(), 2);
+}
+
 TEST(DibPixels, AddressesCountRowsFromTheTop) {
   CDIB up;
   ASSERT_TRUE(up.Create(5, -3, nullptr, 24));
