@@ -181,7 +181,13 @@ class WorkPictureRows final : public JpegRowTarget {
 
 bool ReadJpegFile(const std::uint8_t* data, std::size_t size, std::string_view fileName, CDIB& work,
                   std::string& message) {
-  CJpegDecoder decoder;
+  // The decoder carries its Huffman lookups (over 100 KB): never on the stack.
+  const std::unique_ptr<CJpegDecoder> held(new (std::nothrow) CJpegDecoder);
+  if (!held) {
+    message = FileMessage(fileName, res::IDS_JPEG_HEADER_FAILED);
+    return false;
+  }
+  CJpegDecoder& decoder = *held;
   if (decoder.AnalysisHeader(data, size) < 0) {
     message = FileMessage(fileName, res::IDS_JPEG_HEADER_FAILED);
     decoder.ReleaseTables();

@@ -41,9 +41,9 @@ bool ReadJpegPicture(const std::uint8_t* data, std::size_t size, std::string_vie
   if (jpegturbo::FrameIsForLibrary(data, size)) {
     // The library takes a file only when the own decoder refuses its
     // headers too, so that nothing the own decoder reads ever changes hands.
-    CJpegDecoder probe;
-    own = probe.AnalysisHeader(data, size) >= 0;
-    probe.ReleaseTables();
+    const std::unique_ptr<CJpegDecoder> probe(new (std::nothrow) CJpegDecoder);
+    own = !probe || probe->AnalysisHeader(data, size) >= 0;
+    if (probe) probe->ReleaseTables();
   }
   if (own) {
     if (!ReadJpegFile(data, size, fileName, picture, message)) return false;
@@ -58,11 +58,13 @@ bool ReadJpegPicture(const std::uint8_t* data, std::size_t size, std::string_vie
   if (turn != orientation::kAsStored) {
     if (own) {
       // The picture's width is rounded; the turn takes the frame's own.
-      CJpegDecoder header;
-      const bool read = header.AnalysisHeader(data, size) >= 0;
-      width = header.X;
-      height = header.Y;
-      header.ReleaseTables();
+      const std::unique_ptr<CJpegDecoder> header(new (std::nothrow) CJpegDecoder);
+      const bool read = header && header->AnalysisHeader(data, size) >= 0;
+      if (header) {
+        width = header->X;
+        height = header->Y;
+        header->ReleaseTables();
+      }
       // The decoder read these headers a moment ago; should it refuse them
       // now, the file is refused as undecodable.
       if (!read) width = 0;
