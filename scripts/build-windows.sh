@@ -33,6 +33,9 @@ toolchain="$cache/toolchain/mingw-w64-x86_64.cmake"
 triplet=x86_64-w64-mingw32
 # Bump when a recipe below changes so the cache rebuilds.
 recipe=1
+# The picture libraries count their recipes apart, so that a change to them
+# rebuilds none of the others.
+picture_recipe=1
 mkdir -p "$cache/toolchain"
 cmp -s "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain" 2>/dev/null ||
   cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
@@ -58,7 +61,7 @@ need_packages() {
 
 core_packages=(cmake ninja-build ccache dpkg-dev xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  googletest wine wine64)
+  googletest wine wine64 nasm meson pkg-config)
 qt_packages=(qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool imagemagick fonts-noto-cjk)
 
 # ---- Debian source packages, through a source list of our own ------------------
@@ -110,7 +113,7 @@ cross_cmake() {  # source build prefix extra-args...
 }
 
 # An epoch's ":" has no place in a path that search lists carry.
-lib_prefix() { echo "$cache/$1-${2//:/_}-r$recipe/prefix"; }
+lib_prefix() { echo "$cache/$1-${2//:/_}-r${3:-$recipe}/prefix"; }
 
 build_zlib() {
   local v; v=$(source_version zlib); local p; p=$(lib_prefix zlib "$v")
@@ -151,6 +154,117 @@ build_squish() {
     local src; src=$(unpack_source libsquish "$v" "$cache/src/libsquish-$v")
     cross_cmake "$src" "$cache/src/libsquish-$v/build" "$p" -DBUILD_SHARED_LIBS=OFF \
       -DBUILD_SQUISH_WITH_OPENMP=OFF -DBUILD_SQUISH_EXTRA=OFF
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+# ---- the picture libraries: every one static, so that no program needs a DLL
+# more; the SIMD parts are assembled by nasm.
+build_jpeg() {
+  local v; v=$(source_version libjpeg-turbo); local p; p=$(lib_prefix libjpeg-turbo "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libjpeg-turbo $v"
+    local d="$cache/src/libjpeg-turbo-${v//:/_}"; local src; src=$(unpack_source libjpeg-turbo "$v" "$d")
+    cross_cmake "$src" "$d/build" "$p" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+      -DWITH_SIMD=ON -DREQUIRE_SIMD=ON -DCMAKE_ASM_NASM_COMPILER=nasm
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_webp() {
+  local v; v=$(source_version libwebp); local p; p=$(lib_prefix libwebp "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libwebp $v"
+    local d="$cache/src/libwebp-$v"; local src; src=$(unpack_source libwebp "$v" "$d")
+    cross_cmake "$src" "$d/build" "$p" -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+      -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF \
+      -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF \
+      -DWEBP_BUILD_LIBWEBPMUX=ON
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_gif() {
+  local v; v=$(source_version giflib); local p; p=$(lib_prefix giflib "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "giflib $v"
+    local d="$cache/src/giflib-$v"; local src; src=$(unpack_source giflib "$v" "$d")
+    # Its makefile builds shared libraries and programs for Unix only: the
+    # library is its C files.
+    local obj="$d/obj" c
+    mkdir -p "$obj" "$p/include" "$p/lib"
+    for c in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
+      $triplet-gcc-posix -O2 -std=gnu99 -c "$src/$c.c" -o "$obj/$c.o"
+    done
+    rm -f "$p/lib/libgif.a"
+    $triplet-ar rcs "$p/lib/libgif.a" "$obj"/*.o
+    cp "$src/gif_lib.h" "$p/include/"
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_de265() {
+  local v; v=$(source_version libde265); local p; p=$(lib_prefix libde265 "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libde265 $v"
+    local d="$cache/src/libde265-$v"; local src; src=$(unpack_source libde265 "$v" "$d")
+    cross_cmake "$src" "$d/build" "$p" -DBUILD_SHARED_LIBS=OFF -DENABLE_SDL=OFF \
+      -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_dav1d() {
+  local v; v=$(source_version dav1d); local p; p=$(lib_prefix dav1d "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "dav1d $v"
+    local d="$cache/src/dav1d-$v"; local src; src=$(unpack_source dav1d "$v" "$d")
+    cat > "$d/cross.meson" <<CROSS
+[binaries]
+c = '$triplet-gcc-posix'
+cpp = '$triplet-g++-posix'
+ar = '$triplet-ar'
+strip = '$triplet-strip'
+windres = '$triplet-windres'
+nasm = 'nasm'
+
+[host_machine]
+system = 'windows'
+cpu_family = 'x86_64'
+cpu = 'x86_64'
+endian = 'little'
+CROSS
+    rm -rf "$d/build"
+    meson setup "$d/build" "$src" --cross-file "$d/cross.meson" --prefix "$p" --libdir lib \
+      --buildtype release -Ddefault_library=static -Denable_tools=false -Denable_tests=false \
+      -Denable_examples=false -Dbitdepths=8,16 >&2
+    ninja -C "$d/build" -j"$jobs" >&2
+    ninja -C "$d/build" install >&2
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+# HEIC through libde265, AVIF through dav1d, both built into the library.
+build_heif() {
+  local de=$1 dv=$2 v; v=$(source_version libheif); local p; p=$(lib_prefix libheif "$v" "$picture_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libheif $v"
+    local d="$cache/src/libheif-$v"; local src; src=$(unpack_source libheif "$v" "$d")
+    # pkg-config must see our Windows prefixes only, never the machine's own
+    # libraries.
+    PKG_CONFIG_LIBDIR="$de/lib/pkgconfig:$dv/lib/pkgconfig" PKG_CONFIG_PATH= \
+    cross_cmake "$src" "$d/build" "$p" -DKAOCG_WINDOWS_PREFIX="$de;$dv" -DBUILD_SHARED_LIBS=OFF \
+      -DENABLE_PLUGIN_LOADING=OFF -DWITH_EXAMPLES=OFF -DWITH_DEFLATE_HEADER_COMPRESSION=OFF \
+      -DWITH_LIBDE265=ON -DWITH_LIBDE265_PLUGIN=OFF -DWITH_DAV1D=ON -DWITH_DAV1D_PLUGIN=OFF \
+      -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF -DWITH_AOM_ENCODER=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF \
+      -DLIBDE265_INCLUDE_DIR="$de/include" -DLIBDE265_LIBRARY="$de/lib/libde265.a" \
+      -DDAV1D_INCLUDE_DIR="$dv/include" -DDAV1D_LIBRARY="$dv/lib/libdav1d.a"
     touch "$p/.done"
   fi
   echo "$p"
@@ -231,7 +345,10 @@ main() {
   ((core_only)) || need_packages "${qt_packages[@]}"
   local zp pp sp gp
   zp=$(build_zlib); pp=$(build_png "$zp"); sp=$(build_squish); gp=$(build_gtest)
-  local prefixes="$zp;$pp;$sp;$gp"
+  local jp wp fp dep dvp hp
+  jp=$(build_jpeg); wp=$(build_webp); fp=$(build_gif)
+  dep=$(build_de265); dvp=$(build_dav1d); hp=$(build_heif "$dep" "$dvp")
+  local prefixes="$zp;$pp;$sp;$gp;$jp;$wp;$fp;$dep;$dvp;$hp"
   log "third-party libraries ready in $(( $(now) - t0 )) s"
   if ((core_only)); then
     local build="$root/build-windows-core"
