@@ -176,17 +176,19 @@ const OracleCase kOracleCases[] = {
 };
 
 TEST_F(PictureFiles, EachFormatReadsAsItsOwnDecoderShowsIt) {
+  std::string skipped;
+  int compared = 0;
   for (const OracleCase& c : kOracleCases) {
     SCOPED_TRACE(c.name);
     bool tools = true;
     for (const std::string& p : c.programs) tools = tools && Have(p);
     if (!tools) {
-      std::printf("skipped %s: its programs are missing\n", c.name);
+      skipped += std::string(" ") + c.name + " (its programs are missing);";
       continue;
     }
     const bool heif = std::string(c.file).ends_with(".heic") || std::string(c.file).ends_with(".avif");
     if (heif && !PictureFormatReadable(PictureFormat::kHeic)) {
-      std::printf("skipped %s: this build has no libheif\n", c.name);
+      skipped += std::string(" ") + c.name + " (this build has no libheif);";
       continue;
     }
     ASSERT_TRUE(Shell(Expand(c.make, c.file))) << Expand(c.make, c.file);
@@ -208,7 +210,10 @@ TEST_F(PictureFiles, EachFormatReadsAsItsOwnDecoderShowsIt) {
     for (int y = 0; y < whole.height; ++y)
       for (int x = ref.width; x < whole.width; ++x)
         for (int k = 0; k < 3; ++k) EXPECT_EQ(whole.rgb[(std::size_t(y) * whole.width + x) * 3 + k], 0);
+    ++compared;
   }
+  if (compared == 0) GTEST_SKIP() << "no format could be compared:" << skipped;
+  if (!skipped.empty()) std::printf("not compared:%s\n", skipped.c_str());
 }
 
 // What the own decoder reads stays with it: the whole read of a baseline
