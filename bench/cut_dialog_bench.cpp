@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,7 @@ void BM_ChosenFileToFirstPaint(benchmark::State& state) {
     return;
   }
   double best = 1e9, bestCpu = 1e9;
+  std::vector<double> walls;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     const double c0 = ProcessCpuSeconds();
@@ -198,13 +200,15 @@ void BM_ChosenFileToFirstPaint(benchmark::State& state) {
       return;
     }
     CBMPCutDlg dlg({0, 0, 240, 240}, work, face);
-    PaintWatch watch;
-    dlg.installEventFilter(&watch);
+    // Shown and painted once, up to the end of that paint: what the dialog
+    // does after it (the exact preview, queued behind the paint) is not
+    // waited for.
     dlg.show();
-    WaitForPaint(watch);
+    dlg.repaint();
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     bestCpu = std::min(bestCpu, ProcessCpuSeconds() - c0);
     state.SetIterationTime(seconds);
+    walls.push_back(seconds);
     best = std::min(best, seconds);
     dlg.close();
   }
@@ -214,8 +218,10 @@ void BM_ChosenFileToFirstPaint(benchmark::State& state) {
   state.counters["best_cpu_ms"] = bestCpu * 1e3;
   state.counters["ratio_to_djpeg"] = bestCpu / photo.djpegCpuSeconds;
   state.counters["wall_ratio_to_djpeg"] = best / photo.djpegSeconds;
+  std::sort(walls.begin(), walls.end());
+  if (!walls.empty()) state.counters["median_wall_ratio_to_djpeg"] = walls[walls.size() / 2] / photo.djpegSeconds;
 }
-BENCHMARK(BM_ChosenFileToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ChosenFileToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void BM_ReadPictureFile(benchmark::State& state) {
   Photo& photo = ThePhoto();

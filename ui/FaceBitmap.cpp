@@ -6,6 +6,8 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "facedata/FaceStore.h"
@@ -55,49 +57,77 @@ QImage DibToScaledQImage(const CDIB& dib, int width, int height) {
   for (int c = 0; c < width; ++c) ends[static_cast<size_t>(c)] = start(c + 1, width, pw);
   const bool bgr = dib.GetBitCount() == 24;
   const dib::RowFormat format = dib::RowFormatOf(dib);
-  std::vector<RGBQUAD> unpacked(bgr ? 0 : static_cast<size_t>(pw));
-  std::vector<std::uint64_t> sums(static_cast<size_t>(width) * 3);
-  for (int oy = 0; oy < height; ++oy) {
-    const int y0 = start(oy, height, ph), y1 = start(oy + 1, height, ph);
-    std::fill(sums.begin(), sums.end(), 0);
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* row = dib.GetPixelAddress(0, y);
-      if (!row) return QImage();
-      if (!bgr && !dib::UnpackRow(format, row, 0, unpacked.size(), unpacked.data())) return QImage();
-      int x = 0;
-      for (int c = 0; c < width; ++c) {
-        const int end = ends[static_cast<size_t>(c)];
-        std::uint64_t b = 0, g = 0, r = 0;
-        if (bgr) {
-          for (const uint8_t* p = row + static_cast<size_t>(x) * 3; x < end; ++x, p += 3) {
-            b += p[0];
-            g += p[1];
-            r += p[2];
+  // Taken once, so that no thread below detaches the image.
+  uchar* const bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+
+  // The new rows [from, to); false when a picture row cannot be read.
+  auto shrinkRows = [&](int from, int to) {
+    std::vector<RGBQUAD> unpacked(bgr ? 0 : static_cast<size_t>(pw));
+    std::vector<std::uint64_t> sums(static_cast<size_t>(width) * 3);
+    for (int oy = from; oy < to; ++oy) {
+      const int y0 = start(oy, height, ph), y1 = start(oy + 1, height, ph);
+      std::fill(sums.begin(), sums.end(), 0);
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* row = dib.GetPixelAddress(0, y);
+        if (!row) return false;
+        if (!bgr && !dib::UnpackRow(format, row, 0, unpacked.size(), unpacked.data())) return false;
+        int x = 0;
+        for (int c = 0; c < width; ++c) {
+          const int end = ends[static_cast<size_t>(c)];
+          std::uint64_t b = 0, g = 0, r = 0;
+          if (bgr) {
+            for (const uint8_t* p = row + static_cast<size_t>(x) * 3; x < end; ++x, p += 3) {
+              b += p[0];
+              g += p[1];
+              r += p[2];
+            }
+          } else {
+            for (; x < end; ++x) {
+              const RGBQUAD& q = unpacked[static_cast<size_t>(x)];
+              b += q.rgbBlue;
+              g += q.rgbGreen;
+              r += q.rgbRed;
+            }
           }
-        } else {
-          for (; x < end; ++x) {
-            const RGBQUAD& q = unpacked[static_cast<size_t>(x)];
-            b += q.rgbBlue;
-            g += q.rgbGreen;
-            r += q.rgbRed;
-          }
+          std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+          s[0] += b;
+          s[1] += g;
+          s[2] += r;
         }
-        std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
-        s[0] += b;
-        s[1] += g;
-        s[2] += r;
+      }
+      auto* dst = reinterpret_cast<QRgb*>(bits + stride * oy);
+      for (int c = 0; c < width; ++c) {
+        const std::uint64_t n = static_cast<std::uint64_t>(start(c + 1, width, pw) - start(c, width, pw)) *
+                                static_cast<std::uint64_t>(y1 - y0);
+        const std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
+        dst[c] = qRgb(static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[1] + n / 2) / n),
+                      static_cast<int>((s[0] + n / 2) / n));
       }
     }
-    auto* dst = reinterpret_cast<QRgb*>(out.scanLine(oy));
-    for (int c = 0; c < width; ++c) {
-      const std::uint64_t n =
-          static_cast<std::uint64_t>(start(c + 1, width, pw) - start(c, width, pw)) * static_cast<std::uint64_t>(y1 - y0);
-      const std::uint64_t* s = &sums[static_cast<size_t>(c) * 3];
-      dst[c] = qRgb(static_cast<int>((s[2] + n / 2) / n), static_cast<int>((s[1] + n / 2) / n),
-                    static_cast<int>((s[0] + n / 2) / n));
+    return true;
+  };
+
+  // A photo's copy is made while the user waits for the dialog: a large
+  // picture is shrunk in two halves at once, each reading only its own rows.
+  constexpr std::int64_t kTwoThreadsFrom = std::int64_t{1} << 21;
+  bool ok = true;
+  if (std::int64_t{pw} * ph >= kTwoThreadsFrom && height >= 2) {
+    const int half = height / 2;
+    bool upper = false;
+    std::thread helper;
+    try {
+      helper = std::thread([&] { upper = shrinkRows(0, half); });
+    } catch (const std::system_error&) {
+      upper = shrinkRows(0, half);
     }
+    ok = shrinkRows(half, height);
+    if (helper.joinable()) helper.join();
+    ok = ok && upper;
+  } else {
+    ok = shrinkRows(0, height);
   }
-  return out;
+  return ok ? out : QImage();
 }
 
 bool QImageToWorkPicture(const QImage& image, CDIB& work) {

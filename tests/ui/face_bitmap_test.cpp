@@ -102,6 +102,37 @@ TEST(FaceBitmap, APartAndAShrunkCopyForTheDisplay) {
   EXPECT_TRUE(kaocg_ui::DibToScaledQImage(dib, 6, 3).isNull());
 }
 
+// A photo's copy is made in two halves at once: every new pixel is still
+// the mean of its own block, the rows where the halves meet included.
+TEST(FaceBitmap, ALargePicturesShrunkCopyIsEveryBlocksMean) {
+  constexpr int kW = 2003, kH = 1501, kOutW = 97, kOutH = 61;
+  CDIB dib;
+  ASSERT_TRUE(dib.Create(kW, -kH, nullptr, 24));
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      uint8_t* p = dib.GetPixelAddress(x, y);
+      p[0] = static_cast<uint8_t>(x * 7 + y * 3);
+      p[1] = static_cast<uint8_t>(x ^ y);
+      p[2] = static_cast<uint8_t>(y * 5);
+    }
+  const QImage small = kaocg_ui::DibToScaledQImage(dib, kOutW, kOutH);
+  ASSERT_EQ(small.size(), QSize(kOutW, kOutH));
+  int wrong = 0;
+  for (int r = 0; r < kOutH; ++r)
+    for (int c = 0; c < kOutW; ++c) {
+      const int x0 = c * kW / kOutW, x1 = (c + 1) * kW / kOutW, y0 = r * kH / kOutH, y1 = (r + 1) * kH / kOutH;
+      long long sum[3] = {};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+          for (int k = 0; k < 3; ++k) sum[k] += dib.GetPixelAddress(x, y)[k];
+      const long long n = static_cast<long long>(x1 - x0) * (y1 - y0);
+      const QRgb want = qRgb(static_cast<int>((sum[2] + n / 2) / n), static_cast<int>((sum[1] + n / 2) / n),
+                             static_cast<int>((sum[0] + n / 2) / n));
+      wrong += small.pixel(c, r) != want ? 1 : 0;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(FaceBitmap, AHandedPictureBecomesTheWorkPictureOnBlack) {
   QImage image(3, 2, QImage::Format_ARGB32);
   image.fill(qRgba(200, 100, 50, 255));
