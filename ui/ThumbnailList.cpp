@@ -84,14 +84,7 @@ void CThumbnailList::Create(int initialCapacity) {
   m_images.reserve(initialCapacity);
   m_capacity = initialCapacity;
   m_pending = 0;
-  {
-    const std::lock_guard<std::mutex> hold(m_lock);
-    m_state.clear();
-    m_generation.clear();
-    m_imageNumbers.clear();
-    m_urgent.clear();
-    m_results.clear();
-  }
+  ForgetSlots();
   m_created = true;
 }
 
@@ -125,6 +118,10 @@ void CThumbnailList::Destroy() {
   m_capacity = 0;
   m_pending = 0;
   m_created = false;
+  ForgetSlots();
+}
+
+void CThumbnailList::ForgetSlots() {
   const std::lock_guard<std::mutex> hold(m_lock);
   m_state.clear();
   m_generation.clear();

@@ -100,6 +100,9 @@ class CThumbnailList : public QObject {
   void allDecoded();
 
  private:
+  // Empties what the worker shares with the window thread (the worker is
+  // stopped).
+  void ForgetSlots();
   enum class State : std::uint8_t { kStored, kPending, kReading, kReady };
   struct Result {
     int index;
