@@ -336,7 +336,10 @@ wine_path() {
 run_tests() {
   local build=$1
   log "tests under Wine ($build)"
-  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 240 -j"$jobs")
+  # Wine 8 now and then fails to start a program, or fails it at exit, while
+  # others start beside it (no output, 0.01 s): a failed test runs again, up
+  # to three times in all, and fails only if it fails every time.
+  (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 240 -j"$jobs" --repeat until-pass:3)
 }
 
 main() {
