@@ -2,10 +2,11 @@
 
 #include <QUndoCommand>
 
-#include <algorithm>
 #include <clocale>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "app/startup/Environment.h"
 #include "app/startup/GameLocation.h"
@@ -100,6 +101,7 @@ void CS13KaoCgEditDoc::OnStepsMoved() {
   const QList<int> changed = std::exchange(m_changedOfficers, {});
   emit facesChanged(changed);
 }
+
 bool CS13KaoCgEditDoc::DiffersFromDefault() const {
   return m_roster && m_roster->DiffersFromDefault();
 }
