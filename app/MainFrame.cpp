@@ -7,9 +7,11 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -31,6 +33,8 @@ constexpr CommandPrompt kPrompts[] = {
     {res::ID_FILE_SAVE, res::IDS_PROMPT_FILE_SAVE},
     {res::ID_RESET_ALL, res::IDS_PROMPT_RESET_ALL},
     {res::ID_FIND_OFFICER, res::IDS_PROMPT_FIND_OFFICER},
+    {res::ID_UNDO_STEP, res::IDS_PROMPT_UNDO_STEP},
+    {res::ID_REDO_STEP, res::IDS_PROMPT_REDO_STEP},
     {res::ID_APP_ABOUT, res::IDS_PROMPT_APP_ABOUT},
     {res::ID_APP_EXIT, res::IDS_PROMPT_APP_EXIT},
 };
@@ -64,19 +68,33 @@ CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) :
   setWindowTitle(QString::fromUtf8(kaocg::kMainWindowTitle));
   setWindowIcon(QApplication::windowIcon());
 
-  // Menu 300: every item is a command of its own.
+  // Menu 300: the 編集 drop-down, then the commands of the bar itself.
   QMenuBar* bar = menuBar();
   for (const res::MenuItem& item : res::MainMenu()) {
-    QAction* a = bar->addAction(QString::fromUtf8(item.text));
-    a->setData(item.command);
-    a->setStatusTip(kaocg_ui::LoadQString(PromptOf(item.command)));
-    const int id = item.command;
-    connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
-    m_actions.insert(id, a);
+    if (item.dropDown.empty()) {
+      AddCommand(bar->addAction(QString()), item.command, item.text);
+      continue;
+    }
+    QMenu* menu = bar->addMenu(QString::fromUtf8(item.text));
+    for (const res::MenuCommand& c : item.dropDown) AddCommand(menu->addAction(QString()), c.command, c.text);
+    connect(menu, &QMenu::hovered, this, &CMainFrame::ShowPrompt);
+    connect(menu, &QMenu::aboutToHide, this, &CMainFrame::ShowIdle);
   }
-  // Of the accelerators only Ctrl+S leads to a command of the editor's own.
-  m_actions.value(res::ID_FILE_SAVE)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  m_actions.value(res::ID_FILE_SAVE)->setShortcutContext(Qt::WindowShortcut);
+  // Of the old accelerators only Ctrl+S leads to a command of the editor's
+  // own; Ctrl+Z walks the steps back, Ctrl+Y and Ctrl+Shift+Z forward.
+  const struct {
+    int command;
+    QList<QKeySequence> keys;
+  } shortcuts[] = {
+      {res::ID_FILE_SAVE, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+      {res::ID_UNDO_STEP, {QKeySequence(Qt::CTRL | Qt::Key_Z)}},
+      {res::ID_REDO_STEP, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
+  };
+  for (const auto& s : shortcuts) {
+    m_actions.value(s.command)->setShortcuts(s.keys);
+    m_actions.value(s.command)->setShortcutContext(Qt::WindowShortcut);
+  }
+  RefreshStepItems();
   connect(bar, &QMenuBar::hovered, this, &CMainFrame::ShowPrompt);
   bar->installEventFilter(this);
 
@@ -125,8 +143,54 @@ CMainFrame::~CMainFrame() {
   qApp->removeEventFilter(this);
 }
 
+QAction* CMainFrame::AddCommand(QAction* a, int id, const char* text) {
+  m_texts.insert(id, QString::fromUtf8(text));
+  a->setText(m_texts.value(id));
+  a->setData(id);
+  a->setStatusTip(kaocg_ui::LoadQString(PromptOf(id)));
+  connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  m_actions.insert(id, a);
+  return a;
+}
+
+void CMainFrame::SetActiveDocument(IMainFrameDocument* doc) {
+  for (const QMetaObject::Connection& c : std::as_const(m_stepConnections)) disconnect(c);
+  m_stepConnections.clear();
+  m_document = doc;
+  if (QUndoStack* steps = doc ? doc->UndoStack() : nullptr) {
+    // The stack tells of every step taken or walked and of a new clean
+    // point, after it has moved.
+    m_stepConnections << connect(steps, &QUndoStack::indexChanged, this, &CMainFrame::RefreshTitleAndMenu)
+                      << connect(steps, &QUndoStack::cleanChanged, this, &CMainFrame::RefreshTitleAndMenu);
+  }
+  RefreshStepItems();
+}
+
+void CMainFrame::RefreshStepItems() {
+  QUndoStack* steps = m_document ? m_document->UndoStack() : nullptr;
+  const struct {
+    int command;
+    bool can;
+    QString step;
+  } items[] = {
+      {res::ID_UNDO_STEP, steps && steps->canUndo(), steps ? steps->undoText() : QString()},
+      {res::ID_REDO_STEP, steps && steps->canRedo(), steps ? steps->redoText() : QString()},
+  };
+  for (const auto& item : items) {
+    QAction* a = m_actions.value(item.command);
+    if (!a) continue;
+    QString text = m_texts.value(item.command);
+    // A name with '&' in it shows the character, not a mnemonic.
+    if (item.can && !item.step.isEmpty())
+      text = kaocg_ui::LoadQString(res::IDS_MENU_NAMED_STEP).arg(text, QString(item.step).replace('&', "&&"));
+    a->setText(text);
+    a->setEnabled(item.can);
+  }
+}
+
 void CMainFrame::RefreshTitleAndMenu() {
   if (!menuBar() || m_actions.isEmpty()) return;
+  RefreshStepItems();
   if (!m_document || !m_document->HasRoster()) return;
   const bool m = m_document->IsModified();
   const bool d = m_document->DiffersFromDefault();
@@ -173,6 +237,16 @@ void CMainFrame::OnCommand(int id) {
     }
     case res::ID_APP_EXIT:
       close();
+      break;
+    case res::ID_UNDO_STEP:
+    case res::ID_REDO_STEP:
+      // The document's steps; the windows follow what the document tells.
+      if (QUndoStack* steps = m_document ? m_document->UndoStack() : nullptr) {
+        if (id == res::ID_UNDO_STEP)
+          steps->undo();
+        else
+          steps->redo();
+      }
       break;
     default:
       if (m_commandHandler) m_commandHandler(id);

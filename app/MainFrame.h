@@ -16,6 +16,7 @@
 
 class QAction;
 class QLabel;
+class QUndoStack;
 class QDockWidget;
 class CCGDialogBar;
 
@@ -33,6 +34,8 @@ class IMainFrameDocument {
   virtual bool CanCloseFrame() = 0;
   // The close itself: releases what the document shares with the windows.
   virtual void OnCloseDocument() = 0;
+  // The steps 元に戻す and やり直し walk; none: there is nothing to walk.
+  virtual QUndoStack* UndoStack() { return nullptr; }
 };
 
 // The title for a roster that is, or is not, modified.
@@ -46,11 +49,14 @@ class CMainFrame : public QMainWindow {
   explicit CMainFrame(const kaocg_ui::ViewServices& preview = {}, QWidget* parent = nullptr);
   ~CMainFrame() override;
 
-  void SetActiveDocument(IMainFrameDocument* doc) { m_document = doc; }
+  // The document whose state the title and menu show; the 編集 items
+  // follow its steps from now on.
+  void SetActiveDocument(IMainFrameDocument* doc);
   IMainFrameDocument* ActiveDocument() const { return m_document; }
 
   // Enables save and reset from the roster and sets the title; does nothing
-  // without a menu, a document or a roster.
+  // without a menu, a document or a roster. 元に戻す and やり直し name the
+  // step they walk, and are grey when there is none.
   void RefreshTitleAndMenu();
 
   CCGDialogBar* PreviewBar() const { return m_previewBar; }
@@ -82,6 +88,8 @@ class CMainFrame : public QMainWindow {
   void OnCommand(int id);
   void ShowPrompt(QAction* action);
   void ShowIdle();
+  QAction* AddCommand(QAction* action, int id, const char* text);
+  void RefreshStepItems();
 
   IMainFrameDocument* m_document = nullptr;
   CCGDialogBar* m_previewBar = nullptr;
@@ -89,6 +97,9 @@ class CMainFrame : public QMainWindow {
   QLabel* m_messagePane = nullptr;
   QHash<int, QLabel*> m_indicators;
   QHash<int, QAction*> m_actions;
+  // The template text of each command.
+  QHash<int, QString> m_texts;
+  QList<QMetaObject::Connection> m_stepConnections;
   std::function<void(int)> m_commandHandler;
 };
 

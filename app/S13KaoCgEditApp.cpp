@@ -60,6 +60,7 @@ void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& ins
   connect(view, &CS13KaoCgEditView::previewRequested, m_frame->PreviewBar(), &CCGDialogBar::ShowOfficerFaces);
   connect(view, &CS13KaoCgEditView::titleAndMenuRefreshRequested, m_frame.get(), &CMainFrame::RefreshTitleAndMenu);
   connect(m_document.get(), &CS13KaoCgEditDoc::rosterLoaded, view, &CS13KaoCgEditView::FillOfficerList);
+  connect(m_document.get(), &CS13KaoCgEditDoc::facesChanged, view, &CS13KaoCgEditView::OnFacesChanged);
   view->OnInitialUpdate();
 }
 

@@ -1,8 +1,12 @@
 #include "app/S13KaoCgEditDoc.h"
 
+#include <QUndoCommand>
+
 #include <clocale>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "app/startup/Environment.h"
 #include "app/startup/GameLocation.h"
@@ -20,6 +24,21 @@ constexpr const char* kGuideSettings[] = {kaocg::kGuideMessage0, kaocg::kGuideMe
 
 }  // namespace
 
+// The steps hold roster positions and face numbers only, never pictures: a
+// registration between two steps changes what a face shows, not which face
+// an officer has, so every step stays valid across it.
+class CS13KaoCgEditDoc::FaceStep final : public QUndoCommand {
+ public:
+  FaceStep(CS13KaoCgEditDoc& doc, std::vector<FaceChange> changes, const QString& text)
+      : QUndoCommand(text), m_doc(doc), m_changes(std::move(changes)) {}
+  void redo() override { m_doc.PutFaces(m_changes, true); }
+  void undo() override { m_doc.PutFaces(m_changes, false); }
+
+ private:
+  CS13KaoCgEditDoc& m_doc;
+  std::vector<FaceChange> m_changes;
+};
+
 CS13KaoCgEditDoc::CS13KaoCgEditDoc(kaocg::Installation installation, const DocumentServices& services)
     : m_installation(std::move(installation)),
       m_services(services),
@@ -28,6 +47,7 @@ CS13KaoCgEditDoc::CS13KaoCgEditDoc(kaocg::Installation installation, const Docum
   // The Japanese locale of a Windows build; here the user's UTF-8 one, since
   // every text of the editor is UTF-8 or UTF-16 already.
   std::setlocale(LC_ALL, "");
+  connect(&m_steps, &QUndoStack::indexChanged, this, &CS13KaoCgEditDoc::OnStepsMoved);
 }
 
 CS13KaoCgEditDoc::~CS13KaoCgEditDoc() {
@@ -36,10 +56,52 @@ CS13KaoCgEditDoc::~CS13KaoCgEditDoc() {
 }
 
 void CS13KaoCgEditDoc::AdoptRoster(std::unique_ptr<bushou_manager> roster) {
+  // The steps name officers of the roster they were taken on.
+  m_steps.clear();
   m_roster = std::move(roster);
 }
 
-bool CS13KaoCgEditDoc::IsModified() const { return m_roster && m_roster->IsModified(); }
+bool CS13KaoCgEditDoc::IsModified() const {
+  return m_roster && (m_roster->IsModified() || !m_steps.isClean());
+}
+
+void CS13KaoCgEditDoc::ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace,
+                                            const QString& stepText) {
+  if (!m_roster) return;
+  std::vector<FaceChange> changes;
+  // Where each officer's change is in changes: one change per officer, in
+  // the order the officers were first named.
+  std::vector<int> changeOf(static_cast<std::size_t>(m_roster->GetCount()), -1);
+  for (const auto& [officer, face] : officerAndFace) {
+    const bushou* b = m_roster->GetOfficer(officer);
+    if (!b || kaocg::HasFixedFace(b->GetSlot())) continue;
+    int& at = changeOf[static_cast<std::size_t>(officer)];
+    if (at < 0) {
+      at = static_cast<int>(changes.size());
+      changes.push_back({officer, b->GetFace(), face});
+    } else {
+      changes[static_cast<std::size_t>(at)].after = face;
+    }
+  }
+  std::erase_if(changes, [](const FaceChange& c) { return c.before == c.after; });
+  if (changes.empty()) return;
+  m_steps.push(new FaceStep(*this, std::move(changes), stepText));
+}
+
+void CS13KaoCgEditDoc::PutFaces(const std::vector<FaceChange>& changes, bool after) {
+  if (!m_roster) return;
+  for (const FaceChange& c : changes) {
+    if (bushou* b = m_roster->GetOfficer(c.officer)) b->SetFace(after ? c.after : c.before);
+    m_changedOfficers.push_back(c.officer);
+  }
+}
+
+void CS13KaoCgEditDoc::OnStepsMoved() {
+  if (m_changedOfficers.isEmpty()) return;
+  const QList<int> changed = std::exchange(m_changedOfficers, {});
+  emit facesChanged(changed);
+}
+
 bool CS13KaoCgEditDoc::DiffersFromDefault() const {
   return m_roster && m_roster->DiffersFromDefault();
 }
@@ -66,6 +128,7 @@ bool CS13KaoCgEditDoc::LoadDocument() {
   if (!kaocg_func::RecoverRegistration(m_installation.userFolder).Ok())
     messages->ShowPlain(kaocg_ui::LoadQString(res::IDS_READ_FAILED));
 
+  m_steps.clear();
   m_roster.reset(new (std::nothrow) bushou_manager());
   if (!m_roster) {
     messages->ShowPlain(QString::fromUtf8(kRosterCreateError));
@@ -89,6 +152,9 @@ bool CS13KaoCgEditDoc::LoadDocument() {
 
 bool CS13KaoCgEditDoc::SaveDocument() {
   const bool saved = m_roster && m_roster->SaveFaces(m_installation.userFolder);
+  // Walking back to this step clears the marks again, walking past it sets
+  // them.
+  if (saved) m_steps.setClean();
   if (m_services.messages)
     m_services.messages->Ask(0, kaocg_ui::LoadQString(saved ? res::IDS_SAVE_DONE : res::IDS_SAVE_FAILED));
   return saved;
@@ -105,7 +171,7 @@ void CS13KaoCgEditDoc::WriteGuideSetting(int guide, std::uint32_t value) {
 }
 
 bool CS13KaoCgEditDoc::CanCloseFrame() {
-  if (!m_roster || !m_roster->IsModified()) return true;
+  if (!IsModified()) return true;
   int text = res::IDS_CLOSE_GAME_RUNNING;
   if (!kaocg::GameRunning()) text = res::IDS_CLOSE_UNSAVED;  // asked afresh: the game may start later
   // Unsaved assignments are never dropped without asking.

@@ -51,6 +51,13 @@ constexpr Entry kStrings[] = {
     {IDS_CUT_PREVIEW, "切り出し結果"},
     {IDS_CUT_ZOOM, "表示倍率 %1%"},
     {IDS_PASTED_PICTURE, "貼り付けた画像"},
+    {IDS_PROMPT_UNDO_STEP, "直前の顔の変更を元に戻します"},
+    {IDS_PROMPT_REDO_STEP, "元に戻した顔の変更をやり直します"},
+    // %1 is the menu item's own text, %2 the name of the step it walks.
+    {IDS_MENU_NAMED_STEP, "%1: %2"},
+    // %1 is the officer's name.
+    {IDS_STEP_CHANGE_FACE, "顔の変更 %1"},
+    {IDS_STEP_RESET_ALL, "全初期化"},
     {IDS_PROMPT_IMPORT_PICTURE, "画像を取り込みます"},
     {IDS_PROMPT_CHANGE_FACE, "武将の顔を変更します"},
     {IDS_PROMPT_RESET_ALL, "顔CGデータを初期化します"},

@@ -94,7 +94,17 @@ constexpr DlgTemplate kTemplates[] = {
     {IDD_PREVIEW_BAR, "", "MS UI Gothic", 9, 141, 481, kPreviewBarControls},
 };
 
+// Its texts are the plain ones; while there is a step to walk, the item
+// names it.
+constexpr MenuCommand kEditMenu[] = {
+    {"元に戻す", ID_UNDO_STEP},
+    {"やり直し", ID_REDO_STEP},
+};
+
+// 編集 stands first, where the edit menu of a desktop program is looked for
+// (there is no file menu before it).
 constexpr MenuItem kMainMenu[] = {
+    {"編集(&E)", 0, kEditMenu},
     {"画像取込(&R)", ID_IMPORT_PICTURE},
     {"画像変更(&C)", ID_CHANGE_FACE},
     {"上書き保存(&S)", ID_FILE_SAVE},
@@ -110,7 +120,7 @@ constexpr bool SortedById() {
 }
 static_assert(SortedById(), "FindDialogTemplate searches the templates by id");
 
-static_assert(std::size(kMainMenu) == 7, "menu 300 holds seven commands");
+static_assert(std::size(kMainMenu) == 8, "menu 300 holds 編集 and seven commands");
 
 }  // namespace
 

@@ -14,6 +14,9 @@ enum CommandId : int {
   ID_CHANGE_FACE = 32783,
   ID_RESET_ALL = 32784,
   ID_FIND_OFFICER = 32787,
+  // 編集: walk the steps of the face assignments back and forth.
+  ID_UNDO_STEP = 32800,
+  ID_REDO_STEP = 32801,
   ID_FILE_SAVE = 57603,
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
@@ -124,12 +127,22 @@ const DlgTemplate* FindDialogTemplate(int id);
 // first unnamed control).
 const DlgControl* FindControl(const DlgTemplate& t, int id);
 
-struct MenuItem {
-  const char* text;  // with its mnemonic marked by '&'
+// A command of a drop-down menu.
+struct MenuCommand {
+  const char* text;
   int command;
 };
 
-// Menu 300: a bar of commands, no drop-down menus, in display order.
+// An entry of the menu bar: a command of its own, or (command 0) a
+// drop-down holding dropDown.
+struct MenuItem {
+  const char* text;  // with its mnemonic marked by '&'
+  int command;
+  std::span<const MenuCommand> dropDown = {};
+};
+
+// Menu 300: the bar in display order, the 編集 drop-down first and every
+// other entry a command of its own.
 std::span<const MenuItem> MainMenu();
 
 }  // namespace res

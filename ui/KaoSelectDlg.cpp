@@ -117,6 +117,9 @@ CKaoSelectDlg::CKaoSelectDlg(int mode, const kaocg_ui::ViewServices& services, Q
   // confirms is always what the button allows.
   connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { UpdateOkButton(); });
   connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  // A double click on a face confirms it when 確定 would: its first click
+  // has selected it, and OnOK asks the same rule as the button.
+  connect(m_list, &QListView::doubleClicked, this, [this] { OnOK(); });
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 

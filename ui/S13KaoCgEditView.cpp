@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "facedata/Bushou.h"
 #include "facedata/FaceCategories.h"
@@ -277,7 +278,10 @@ void CS13KaoCgEditView::SelectRow(int row) {
   scrollTo(i);
 }
 
-void CS13KaoCgEditView::ShowInPreview(bushou* officer) { emit previewRequested(officer); }
+void CS13KaoCgEditView::ShowInPreview(bushou* officer) {
+  m_previewed = officer;
+  emit previewRequested(officer);
+}
 
 void CS13KaoCgEditView::mousePressEvent(QMouseEvent* e) {
   // A right click neither selects nor opens anything.
@@ -368,8 +372,10 @@ void CS13KaoCgEditView::OnChangeFace() {
   const COfficerListModel::Item* item = m_model->GetItem(row);
   if (!item || !item->officer) return;
   bushou* officer = item->officer;
-  if (!kaocg::HasFixedFace(officer->GetSlot()))
-    officer->SetFace(kaocg::FaceForOfficer(dlg.SelectedFace(), kaocg::IsExpansion(roster->GetEdition())));
+  const int face = kaocg::FaceForOfficer(dlg.SelectedFace(), kaocg::IsExpansion(roster->GetEdition()));
+  // The document leaves an officer with a fixed face as it is.
+  ApplyOwnStep({{RosterPositionOf(row), face}}, res::IDS_STEP_CHANGE_FACE,
+               QString::fromUtf16(officer->GetName().data(), static_cast<qsizetype>(officer->GetName().size())));
   ShowInPreview(officer);
   // Only this item changes; the selection stays.
   m_model->SetItem(row, QString::fromUtf16(officer->GetDisplayName()), ThumbnailOf(*officer));
@@ -394,16 +400,79 @@ void CS13KaoCgEditView::OnResetAll() {
   kaocg_ui::WaitCursor wait;
   kaocg_ui::IProgress* progress = m_services.progress;
   if (progress) progress->Open(kaocg_ui::LoadQString(res::IDS_RESETTING), kResetProgressRange);
-  // Only the faces in memory go back; the saved ones stay until the save.
+  // Only the faces in memory go back, all in one step; the saved ones stay
+  // until the save.
+  std::vector<std::pair<int, int>> defaults;
   for (int i = 0; i < m_model->GetItemCount(); ++i) {
-    bushou* b = m_model->GetItem(i)->officer;
-    if (b && !kaocg::HasFixedFace(b->GetSlot())) b->SetFace(b->GetDefaultFace());
+    const bushou* b = m_model->GetItem(i)->officer;
+    if (b && !kaocg::HasFixedFace(b->GetSlot())) defaults.emplace_back(RosterPositionOf(i), b->GetDefaultFace());
   }
+  ApplyOwnStep(defaults, res::IDS_STEP_RESET_ALL);
   if (progress) {
     for (int k = 0; k < kResetProgressSteps; ++k) progress->Step();
     progress->Close();
   }
   FillOfficerList();
+}
+
+int CS13KaoCgEditView::RowOfOfficer(int position) const {
+  const bushou_manager* roster = Roster();
+  const bushou* officer = roster ? roster->GetOfficer(position) : nullptr;
+  if (!officer) return -1;
+  // List position i is roster position i; a list of another roster is
+  // searched.
+  const COfficerListModel::Item* item = m_model->GetItem(position);
+  if (item && item->officer == officer) return position;
+  for (int row = 0; row < m_model->GetItemCount(); ++row)
+    if (m_model->GetItem(row)->officer == officer) return row;
+  return -1;
+}
+
+int CS13KaoCgEditView::RosterPositionOf(int row) const {
+  const bushou_manager* roster = Roster();
+  const COfficerListModel::Item* item = m_model->GetItem(row);
+  if (!roster || !item || !item->officer) return -1;
+  if (roster->GetOfficer(row) == item->officer) return row;
+  for (int i = 0; i < roster->GetCount(); ++i)
+    if (roster->GetOfficer(i) == item->officer) return i;
+  return -1;
+}
+
+void CS13KaoCgEditView::ApplyOwnStep(const std::vector<std::pair<int, int>>& officerAndFace, int stepTextId,
+                                     const QString& name) {
+  kaocg_ui::IViewDocument* doc = m_services.document;
+  if (!doc) return;
+  QString text = kaocg_ui::LoadQString(stepTextId);
+  if (!name.isEmpty()) text = text.arg(name);
+  // The command shows its result as it always has; the document's news of
+  // the same change is not needed then.
+  const bool outer = std::exchange(m_takingStep, true);
+  doc->ApplyFaceAssignments(officerAndFace, text);
+  m_takingStep = outer;
+}
+
+void CS13KaoCgEditView::OnFacesChanged(const QList<int>& officers) {
+  if (m_takingStep) return;
+  bushou_manager* roster = Roster();
+  if (!roster) return;
+  int lastRow = -1;
+  int previewRow = -1;
+  for (int position : officers) {
+    const int row = RowOfOfficer(position);
+    if (row < 0) continue;
+    bushou* officer = m_model->GetItem(row)->officer;
+    m_model->SetItem(row, QString::fromUtf16(officer->GetDisplayName()), ThumbnailOf(*officer));
+    lastRow = row;
+    if (officer == m_previewed) previewRow = row;
+  }
+  if (officers.size() == 1 && lastRow >= 0) {
+    // One officer: the user sees which change was walked.
+    SelectRow(lastRow);
+    ShowInPreview(m_model->GetItem(lastRow)->officer);
+  } else if (previewRow >= 0) {
+    ShowInPreview(m_model->GetItem(previewRow)->officer);
+  }
+  emit titleAndMenuRefreshRequested();
 }
 
 void CS13KaoCgEditView::OnFindOfficer() {

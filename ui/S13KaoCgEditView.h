@@ -8,12 +8,14 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QListView>
 #include <QPixmap>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVector>
 
+#include <utility>
 #include <vector>
 
 #include "facedata/Bushou.h"
@@ -134,6 +136,13 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   // slot the user picks; every officer using that slot shows it at once.
   void OnImportPicture();
 
+  // The document changed these officers' faces (roster positions) outside
+  // the view's own commands: a step walked back or forth, or taken
+  // elsewhere. Their items follow; a single officer is selected and shown
+  // in the preview bar, otherwise the bar follows when it shows one of
+  // them; then the title and menu.
+  void OnFacesChanged(const QList<int>& officers);
+
  signals:
   // Show this officer in the preview bar.
   void previewRequested(bushou* officer);
@@ -153,6 +162,11 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   bushou_manager* Roster() const;
   // The item's thumbnail index for the officer's face now.
   int ThumbnailOf(const bushou& officer) const;
+  // The row of the officer at that roster position, -1 when not listed.
+  int RowOfOfficer(int position) const;
+  int RosterPositionOf(int row) const;
+  // Asks the document for one step; the view shows its result itself.
+  void ApplyOwnStep(const std::vector<std::pair<int, int>>& officerAndFace, int stepTextId, const QString& name = {});
 
   // The command handlers, one per menu command.
   struct CommandEntry {
@@ -176,6 +190,11 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   // The last paint left placeholders in visible rows.
   bool m_facesMissing = false;
   QPointer<CRetrieveDlg> m_retrieveDlg;
+  // The officer last asked into the preview bar; only compared, never
+  // followed, unless it is still the roster's.
+  const bushou* m_previewed = nullptr;
+  // A step of the view's own command is being taken.
+  bool m_takingStep = false;
   // Where the next import's file dialog opens: the folder of the last
   // picture picked.
   QString m_importFolder;

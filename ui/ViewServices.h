@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class QFont;
 class QWidget;
@@ -36,6 +38,12 @@ class IViewDocument {
   virtual const QFont& NameFont() const = 0;
   // Writes the assignments and tells the user how it went.
   virtual bool SaveDocument() = 0;
+  // Gives each officer (roster position) its face as one step that the
+  // user can take back, named stepText; an officer named twice gets the
+  // last face. Officers with a fixed face keep it, and a change that
+  // changes nothing is no step.
+  virtual void ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace,
+                                    const QString& stepText) = 0;
   // The combo position last chosen in the face selection dialog.
   virtual int LastCategoryPosition() const = 0;
   virtual void SetLastCategoryPosition(int position) = 0;

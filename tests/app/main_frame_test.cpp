@@ -6,8 +6,10 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTest>
+#include <QUndoStack>
 
 #include <array>
 #include <vector>
@@ -30,11 +32,24 @@ class FakeDocument : public IMainFrameDocument {
     return allowClose;
   }
   void OnCloseDocument() override { ++closes; }
+  QUndoStack* UndoStack() override { return steps; }
+  QUndoStack* steps = nullptr;
+};
+
+// A step that counts up when done and down when undone.
+class CountStep : public QUndoCommand {
+ public:
+  CountStep(int& counter, const QString& text) : QUndoCommand(text), m_counter(counter) {}
+  void redo() override { ++m_counter; }
+  void undo() override { --m_counter; }
+
+ private:
+  int& m_counter;
 };
 
 const QString kTitle = QStringLiteral("『セルヴァリン』 顔変更エディタ");
 
-TEST(MainFrame, MenuBarHoldsTheSevenCommandsInOrder) {
+TEST(MainFrame, MenuBarHoldsTheEditMenuThenTheSevenCommandsInOrder) {
   CMainFrame f;
   struct Row {
     const char* text;
@@ -46,14 +61,66 @@ TEST(MainFrame, MenuBarHoldsTheSevenCommandsInOrder) {
       {"終了(&X)", 57665},
   };
   const QList<QAction*> actions = f.menuBar()->actions();
-  ASSERT_EQ(actions.size(), 7);
+  ASSERT_EQ(actions.size(), 8);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("編集(&E)"));
+  ASSERT_NE(actions[0]->menu(), nullptr);
+  const QList<QAction*> edit = actions[0]->menu()->actions();
+  ASSERT_EQ(edit.size(), 2);
+  EXPECT_EQ(edit[0], f.CommandAction(32800));
+  EXPECT_EQ(edit[1], f.CommandAction(32801));
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(actions[i]->text(), QString::fromUtf8(rows[i].text));
-    EXPECT_EQ(actions[i]->data().toInt(), rows[i].id);
-    EXPECT_EQ(actions[i]->menu(), nullptr) << "a command, not a drop-down";
-    EXPECT_EQ(f.CommandAction(rows[i].id), actions[i]);
+    EXPECT_EQ(actions[i + 1]->text(), QString::fromUtf8(rows[i].text));
+    EXPECT_EQ(actions[i + 1]->data().toInt(), rows[i].id);
+    EXPECT_EQ(actions[i + 1]->menu(), nullptr) << "a command, not a drop-down";
+    EXPECT_EQ(f.CommandAction(rows[i].id), actions[i + 1]);
   }
   EXPECT_EQ(f.windowTitle(), kTitle);
+}
+
+TEST(MainFrame, EditItemsNameTheStepTheyWalkAndAreGreyWithoutOne) {
+  CMainFrame f;
+  QAction* undo = f.CommandAction(32800);
+  QAction* redo = f.CommandAction(32801);
+  // No document, or one without steps: both grey with their plain texts.
+  const auto expect = [&](bool undoOn, const char* undoText, bool redoOn, const char* redoText) {
+    EXPECT_EQ(undo->isEnabled(), undoOn);
+    EXPECT_EQ(undo->text(), QString::fromUtf8(undoText));
+    EXPECT_EQ(redo->isEnabled(), redoOn);
+    EXPECT_EQ(redo->text(), QString::fromUtf8(redoText));
+  };
+  expect(false, "元に戻す", false, "やり直し");
+  EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  EXPECT_EQ(redo->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}));
+
+  QUndoStack steps;
+  FakeDocument doc;
+  doc.steps = &steps;
+  f.SetActiveDocument(&doc);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  int count = 0;
+  steps.push(new CountStep(count, QStringLiteral("顔の変更 ワオメベニ")));
+  expect(true, "元に戻す: 顔の変更 ワオメベニ", false, "やり直し");
+
+  QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(count, 0);
+  expect(false, "元に戻す", true, "やり直し: 顔の変更 ワオメベニ");
+  QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
+  EXPECT_EQ(count, 0);
+  QTest::keyClick(&f, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(count, 1);
+  undo->trigger();
+  QTest::keyClick(&f, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(count, 1);
+
+  // An '&' in a step's name is shown, not taken as a mnemonic.
+  steps.push(new CountStep(count, QStringLiteral("A&B")));
+  EXPECT_EQ(undo->text(), QStringLiteral("元に戻す: A&&B"));
+  f.SetActiveDocument(nullptr);
+  expect(false, "元に戻す", false, "やり直し");
 }
 
 TEST(MainFrame, TitleAndMenuFollowTheRoster) {
@@ -132,10 +199,12 @@ TEST(MainFrame, StatusBarShowsReadyAndEachCommandsPrompt) {
   } prompts[] = {{32782, "画像を取り込みます"},
                  {32783, "武将の顔を変更します"},
                  {32784, "顔CGデータを初期化します"},
-                 {32787, "検索します"}};
+                 {32787, "検索します"},
+                 {32800, "直前の顔の変更を元に戻します"},
+                 {32801, "元に戻した顔の変更をやり直します"}};
   QMenuBar* bar = f.menuBar();
   for (const auto& p : prompts) {
-    // What highlighting the item in the bar does.
+    // What highlighting the item in the bar or its drop-down does.
     f.CommandAction(p.id)->hover();
     EXPECT_EQ(f.MessagePaneText(), QString::fromUtf8(p.prompt));
   }

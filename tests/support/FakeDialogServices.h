@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "facedata/Bushou.h"
 #include "facedata/FaceStore.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "import/DIB.h"
@@ -65,15 +66,27 @@ class FakeUserSlots : public kaocg_func::IFaceStore {
 
 // The document as the dialogs see it: a roster, the last category position
 // and the guide settings in memory; with writable false every guide write
-// fails.
+// fails. Assignments go straight into the roster (fixed faces kept), each
+// call recorded as a step.
 class FakeDocument : public kaocg_ui::IViewDocument {
  public:
+  struct Step {
+    std::vector<std::pair<int, int>> officerAndFace;
+    QString text;
+  };
   bushou_manager* Roster() const override { return roster; }
   const QFont& ListFont() const override { return font; }
   const QFont& NameFont() const override { return font; }
   bool SaveDocument() override {
     ++saves;
     return saveResult;
+  }
+  void ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace, const QString& text) override {
+    steps.push_back({officerAndFace, text});
+    for (const auto& [officer, face] : officerAndFace) {
+      bushou* b = roster ? roster->GetOfficer(officer) : nullptr;
+      if (b && !kaocg::HasFixedFace(b->GetSlot())) b->SetFace(face);
+    }
   }
   int LastCategoryPosition() const override { return lastCategoryPosition; }
   void SetLastCategoryPosition(int position) override { lastCategoryPosition = position; }
@@ -94,6 +107,7 @@ class FakeDocument : public kaocg_ui::IViewDocument {
   bool writable = true;
   int saves = 0;
   bool saveResult = false;
+  std::vector<Step> steps;
 };
 
 // The game-running check: with running set it refuses, as after its

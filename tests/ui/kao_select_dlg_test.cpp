@@ -229,6 +229,43 @@ TEST_F(KaoSelectDlgTest, ShippedFacesAndRegisterSlotsNeedOnlyASelection) {
   EXPECT_TRUE(userSlots.asked.empty());
 }
 
+TEST_F(KaoSelectDlgTest, ADoubleClickConfirmsAFaceExactlyWhenOkWould) {
+  userSlots.withPicture = {3};
+  struct Case {
+    int mode;
+    int category;  // combo position
+    int row;
+    bool confirms;
+    int face;
+  };
+  const Case cases[] = {
+      {kFaceSelectChange, 11, 3, true, 1703},   // a user slot with a picture
+      {kFaceSelectChange, 11, 4, false, -1},    // an empty one: 確定 stays grey
+      {kFaceSelectChange, 9, 21, true, 8022},   // a shipped face
+      {kFaceSelectRegister, 0, 4, true, 1704},  // any slot takes a picture
+  };
+  settings.values[GuideMessage::kChooseSlot] = 1;
+  settings.values[GuideMessage::kRegistered] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.category << " " << c.row);
+    lastCategoryPosition = c.category;
+    CKaoSelectDlg dlg(c.mode, Services());
+    bool okEnabled = false;
+    bool stayedOpen = false;
+    const int result = RunWith(dlg, [&](CKaoSelectDlg& d) {
+      ClickItem(d, c.row);
+      okEnabled = d.OkButton()->isEnabled();
+      QTest::mouseDClick(d.FaceList()->viewport(), Qt::LeftButton, {},
+                         d.FaceList()->visualRect(Item(d, c.row)).center());
+      stayedOpen = d.isVisible();
+    });
+    EXPECT_EQ(okEnabled, c.confirms);
+    EXPECT_EQ(stayedOpen, !c.confirms);
+    EXPECT_EQ(result, c.confirms ? QDialog::Accepted : QDialog::Rejected);
+    EXPECT_EQ(dlg.SelectedFace(), c.face);
+  }
+}
+
 TEST_F(KaoSelectDlgTest, TheItemShowing1219ConfirmsAs1198ForTheCommandToCorrect) {
   lastCategoryPosition = 10;
   CKaoSelectDlg dlg(kFaceSelectChange, Services());

@@ -42,6 +42,9 @@ class FakeDocument final : public kaocg_ui::IViewDocument {
   const QFont& ListFont() const override { return listFont; }
   const QFont& NameFont() const override { return nameFont; }
   bool SaveDocument() override { return false; }
+  void ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace, const QString&) override {
+    for (const auto& [officer, face] : officerAndFace) roster->GetOfficer(officer)->SetFace(face);
+  }
   int LastCategoryPosition() const override { return 0; }
   void SetLastCategoryPosition(int) override {}
   std::uint32_t ReadGuideSetting(int) override { return 0; }

@@ -121,7 +121,41 @@ TEST_F(ViewCommands, ChangeFaceRewritesTheSelectedItemAndAsksForPreviewAndTitle)
     EXPECT_EQ(titleRefreshes, 1);
     // Only the item was rewritten: the selection stays.
     EXPECT_EQ(view->SelectedRow(), 5);
+    // One step of the document's, named after the officer.
+    ASSERT_FALSE(document.steps.empty());
+    EXPECT_EQ(document.steps.back().text, QStringLiteral("顔の変更 ") + QString::fromUtf16(Officer(5)->GetName().data(),
+                                                                                       int(Officer(5)->GetName().size())));
+    EXPECT_EQ(document.steps.back().officerAndFace, (std::vector<std::pair<int, int>>{{5, c.expected}}));
   }
+  EXPECT_EQ(document.steps.size(), std::size(cases));
+}
+
+TEST_F(ViewCommands, FacesTheDocumentChangedShowInTheirItemsThePreviewAndTheTitle) {
+  // One officer (a step walked back or forth): its item is rewritten,
+  // selected and previewed.
+  view->SelectRow(2);
+  Officer(9)->SetFace(300);
+  view->OnFacesChanged({9});
+  EXPECT_TRUE(ItemText(9).endsWith(QStringLiteral("(変更)")));
+  EXPECT_EQ(view->Items()->GetItem(9)->image, Thumb(300));
+  EXPECT_EQ(view->SelectedRow(), 9);
+  EXPECT_EQ(previews, std::vector<bushou*>{Officer(9)});
+  EXPECT_EQ(titleRefreshes, 1);
+
+  // Several: the items follow, the selection stays, and the bar follows
+  // only when it shows one of them.
+  Officer(9)->SetFace(Officer(9)->GetDefaultFace());
+  Officer(40)->SetFace(301);
+  view->OnFacesChanged({9, 40});
+  EXPECT_EQ(ItemText(9), QString::fromUtf16(Officer(9)->GetDisplayName()));
+  EXPECT_FALSE(ItemText(9).endsWith(QStringLiteral("(変更)")));
+  EXPECT_EQ(view->Items()->GetItem(40)->image, Thumb(301));
+  EXPECT_EQ(view->SelectedRow(), 9);
+  EXPECT_EQ(previews, (std::vector<bushou*>{Officer(9), Officer(9)}));
+  Officer(40)->SetFace(Officer(40)->GetDefaultFace());
+  view->OnFacesChanged({40, 41});
+  EXPECT_EQ(previews.size(), 2u);
+  EXPECT_EQ(titleRefreshes, 3);
 }
 
 TEST_F(ViewCommands, ChangeFaceWithNothingSelectedDropsTheChoice) {
@@ -202,6 +236,10 @@ TEST_F(ViewCommands, ResetAsksThenPutsEveryListedOfficersDefaultFaceBackUnderThe
   EXPECT_TRUE(ItemText(100).endsWith(QStringLiteral("(変更)")));
   EXPECT_FALSE(ItemText(30).endsWith(QStringLiteral("(変更)")));
   EXPECT_TRUE(QApplication::overrideCursor() == nullptr);
+  // One step for all officers, each listed officer named once.
+  ASSERT_EQ(document.steps.size(), 1u);
+  EXPECT_EQ(document.steps[0].text, QStringLiteral("全初期化"));
+  EXPECT_EQ(document.steps[0].officerAndFace.size(), static_cast<std::size_t>(view->Items()->GetItemCount()));
 }
 
 // The search dialog over the view's items.
