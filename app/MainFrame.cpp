@@ -62,7 +62,7 @@ QString ComposeMainTitle(bool modified) {
 
 CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QString::fromUtf8(kaocg::kMainWindowTitle));
-  setWindowIcon(QApplication::windowIcon());
+  setWindowIcon(kaocg_ui::ApplicationIcon());
 
   // Menu 300: every item is a command of its own.
   QMenuBar* bar = menuBar();
