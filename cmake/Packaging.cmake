@@ -63,8 +63,8 @@ function(kaocg_packaging)
   set(CPACK_STRIP_FILES ON)
   set(CPACK_PACKAGE_CONTACT "S13KaoCgEdit developers <s13kaocgedit@users.noreply.github.com>")
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "face portrait editor for a historical strategy game")
+  # The summary above is the synopsis line; this is the long description.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "face portrait editor for a historical strategy game\n"
       "S13KaoCgEdit shows every officer of the strategy game with the face\n"
       "it wears, gives an officer another face, imports pictures (BMP, PNG,\n"
       "JPEG, GIF, WebP, HEIC, AVIF) as user faces and saves the assignments\n"
@@ -77,7 +77,8 @@ function(kaocg_packaging)
   string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
   set(CPACK_DEBIAN_PACKAGE_RELEASE ${KAOCG_DEBIAN_REVISION})
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  # Not "games": that section is for games themselves, in /usr/games.
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What the libraries' own dependencies do not bring: Qt's platform plugins

@@ -22,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 depends=$(dpkg-deb -f "$deb" Depends)
 # What the programs link, found by dpkg-shlibdeps, and the platform plugins.
 for d in libc6 libstdc++6 libpng16-16 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
-  grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
+  [[ ", $depends," == *", $d "* || ", $depends," == *", $d,"* ]] || fail "Depends lacks $d: $depends"
 done
 
 as_user=()
@@ -77,7 +77,7 @@ dpkg --root="$r" "${as_user[@]}" --log="$work/dpkg.log" -r s13kaocgedit > "$work
 left=$(find "$r" -path "$r/var" -prune -o -type f -print)
 [[ -z "$left" ]] || fail "left after removal: $left"
 
-lintian --fail-on error --no-tag-display-limit "$deb" > "$work/lintian.out" 2>&1 || {
+lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.out" 2>&1 || {
   cat "$work/lintian.out" >&2; fail "lintian found errors"; }
 grep -v '^N: ' "$work/lintian.out" | grep -v 'running with root privileges' >&2 || true
 echo "deb package: installed, ran, removed, lintian without errors"
