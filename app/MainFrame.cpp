@@ -66,7 +66,7 @@ QString ComposeMainTitle(bool modified) {
 
 CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(QString::fromUtf8(kaocg::kMainWindowTitle));
-  setWindowIcon(QApplication::windowIcon());
+  setWindowIcon(kaocg_ui::ApplicationIcon());
 
   // Menu 300: the 編集 drop-down, then the commands of the bar itself.
   QMenuBar* bar = menuBar();

@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "res/Version.h"
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
 #endif
   QApplication qt(argc, argv);
   QApplication::setApplicationName(QStringLiteral("S13KaoCgEdit"));
+  QApplication::setApplicationVersion(QStringLiteral(KAOCG_VERSION));
+  // Every window carries the editor's icon; a Linux desktop matches the
+  // windows to the installed desktop entry by this name.
+  QApplication::setWindowIcon(kaocg_ui::ApplicationIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("s13kaocgedit"));
   kaocg_ui::InstallFontSubstitutions();
   kaocg_ui::UseJapaneseApplicationFont();
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <iterator>
 
+#include "res/Version.h"
+
 namespace res {
 namespace {
 
 constexpr DlgControl kAboutControls[] = {
     {IDC_STATIC, ControlKind::Icon, "", {11, 17, 20, 20}},
-    {IDC_STATIC, ControlKind::Text, "『セルヴァリン』 顔変更エディタ Version 1.10", {40, 10, 138, 8}},
+    {IDC_STATIC, ControlKind::Text, "『セルヴァリン』 顔変更エディタ Version " KAOCG_VERSION, {40, 10, 138, 8}},
     {IDC_STATIC, ControlKind::Text, "顔CGの閲覧と差し替えのためのツールです。", {40, 25, 159, 8}},
     {IDOK, ControlKind::DefPushButton, "OK", {202, 7, 50, 16}},
 };

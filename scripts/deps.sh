@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the editor need.
+# Installs the Debian packages the build, the tests and the editor need:
+# Wine too, so that the tests with a real Wine prefix run instead of
+# skipping, and the tools that make and check the packages.
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -euo pipefail
 
@@ -13,6 +15,8 @@ KAOCG_PACKAGES=(
   libjpeg-turbo-progs imagemagick
   webp libheif-examples libimage-exiftool-perl
   xvfb xauth
+  wine wine64
+  dpkg-dev file zip unzip nsis lintian
 )
 
 missing=()

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyle>
 #include <QWidget>
 
 #include <cstring>
@@ -108,6 +107,13 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.installed));
 }
 
+QIcon ApplicationIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/s13kaocgedit-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 void UseJapaneseApplicationFont() {
   const QString family = QString::fromUtf8(kJapaneseUiFamily);
   // Looked up among the installed families: hasFamily would resolve the
@@ -175,7 +181,7 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
       }
       case res::ControlKind::Icon: {
         auto* l = new QLabel(parent);
-        l->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(rect.size()));
+        l->setPixmap(ApplicationIcon().pixmap(rect.size()));
         w = l;
         break;
       }

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QIcon>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -54,6 +55,10 @@ void InstallFontSubstitutions();
 // which fontconfig is slow to find. Nothing changes when the family is not
 // installed.
 void UseJapaneseApplicationFont();
+
+// The editor's own icon (resource 300 of the templates), every size drawn
+// for it: the main window's, the version dialog's and every dialog's.
+QIcon ApplicationIcon();
 
 // The template's own font.
 QFont TemplateFont(const res::DlgTemplate& t);

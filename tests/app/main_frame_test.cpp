@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
@@ -259,6 +261,37 @@ TEST(MainFrame, PreviewBarIsDockedOnTheLeftWideEnoughForTheLargeFace) {
   const res::DlgTemplate* t = res::FindDialogTemplate(208);
   EXPECT_EQ(f.PreviewBar()->width(),
             std::max(kaocg_ui::DluToPixelsX(*t, 141), kaocg_ui::DluToPixelsX(*t, 1) + 257));
+}
+
+// The main window and the version dialog carry the icon drawn for the
+// editor, every size of it as the files beside its drawing hold it, and the
+// dialog names the project's version.
+TEST(MainFrame, WindowAndVersionDialogShowTheEditorsIconAndVersion) {
+  CMainFrame frame;
+  const QIcon icon = frame.windowIcon();
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const QImage file(QStringLiteral(KAOCG_ICON_DIR "/s13kaocgedit-%1.png").arg(size));
+    ASSERT_FALSE(file.isNull());
+    // Compared premultiplied, as a pixmap keeps its pixels.
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+  }
+
+  CAboutDlg about(&frame);
+  QStringList texts;
+  QLabel* iconLabel = nullptr;
+  for (QLabel* l : about.findChildren<QLabel*>()) {
+    if (!l->pixmap().isNull()) iconLabel = l;
+    if (!l->text().isEmpty()) texts << l->text();
+  }
+  EXPECT_TRUE(texts.contains(QStringLiteral("『セルヴァリン』 顔変更エディタ Version " KAOCG_PROJECT_VERSION)))
+      << texts.join('|').toStdString();
+  ASSERT_NE(iconLabel, nullptr);
+  const QSize shown = iconLabel->pixmap().size();
+  EXPECT_GE(shown.width(), 16);
+  EXPECT_EQ(iconLabel->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            icon.pixmap(shown).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 TEST(MainFrame, ClosePassesThroughTheDocumentsCheck) {

@@ -189,6 +189,16 @@ TEST_F(CommandLine, GroupWordsListTheirSubcommands) {
   EXPECT_EQ(unknown.err, "kaocgtool: unknown command 'bogus'\n" + overview.out);
 }
 
+// The version is the project's, on standard output, wherever --version
+// stands first; the overview names the option.
+TEST_F(CommandLine, VersionIsTheProjects) {
+  const KaocgToolRun version = kaocg_test::RunKaocgTool("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("kaocgtool ") + KAOCG_PROJECT_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
+  EXPECT_NE(kaocg_test::RunKaocgTool("--help").out.find("kaocgtool --version"), std::string::npos);
+}
+
 TEST(KaocgtoolProgram, LinksNoQtLibrary) {
   FILE* pipe = ::popen(("ldd " + ShellQuote(KAOCGTOOL_PATH)).c_str(), "r");
   ASSERT_NE(pipe, nullptr);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "res/Version.h"
 #include "tools/kaocgtool/Command.h"
 
 namespace kaocgtool {
@@ -46,7 +47,7 @@ std::vector<const Command*> GroupMembers(std::string_view group) {
 void PrintOverview(std::FILE* out) {
   std::fprintf(out, "usage: kaocgtool COMMAND [ARGS...]\n\ncommands:\n");
   for (const Command* c : Commands()) std::fprintf(out, "  %-22s %s\n", c->name, c->summary);
-  std::fprintf(out, "\nkaocgtool COMMAND --help shows a command's usage.\n");
+  std::fprintf(out, "\nkaocgtool COMMAND --help shows a command's usage; kaocgtool --version the version.\n");
 }
 
 void PrintGroup(std::FILE* out, std::string_view group, const std::vector<const Command*>& members) {
@@ -98,6 +99,10 @@ int RunCommandLine(const std::vector<std::string>& words) {
   }
   if (IsHelpWord(words[0]) || words[0] == "help") {
     PrintOverview(stdout);
+    return kExitOk;
+  }
+  if (words[0] == "--version") {
+    std::printf("kaocgtool %s\n", KAOCG_VERSION);
     return kExitOk;
   }
   std::size_t matched = 0;
