@@ -7,6 +7,9 @@
 #include <malloc.h>
 #endif
 
+#include "app/startup/GameLocation.h"
+#include "platform/Services.h"
+#include "platform/WinePrefix.h"
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -26,6 +29,20 @@ bool HasOption(int argc, char** argv, const char* option) {
   return false;
 }
 
+// --wine-prefix DIR: the one Wine prefix asked after our registry store
+// (as kaocgtool's option), for a player with several.
+constexpr char kWinePrefixOption[] = "--wine-prefix";
+
+void UseWinePrefixOption(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], kWinePrefixOption) != 0 || !*argv[i + 1]) continue;
+    static platform::WinePrefix prefix(argv[i + 1]);
+    static platform::ScopedServices use(platform::Services{.winePrefix = &prefix});
+    kaocg::ChooseWinePrefix(argv[i + 1]);
+    return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +56,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("S13KaoCgEdit"));
   kaocg_ui::InstallFontSubstitutions();
   kaocg_ui::UseJapaneseApplicationFont();
+  UseWinePrefixOption(argc, argv);
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
   const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;
