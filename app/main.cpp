@@ -8,8 +8,6 @@
 #endif
 
 #include "app/startup/GameLocation.h"
-#include "platform/Services.h"
-#include "platform/WinePrefix.h"
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -36,9 +34,7 @@ constexpr char kWinePrefixOption[] = "--wine-prefix";
 void UseWinePrefixOption(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], kWinePrefixOption) != 0 || !*argv[i + 1]) continue;
-    static platform::WinePrefix prefix(argv[i + 1]);
-    static platform::ScopedServices use(platform::Services{.winePrefix = &prefix});
-    kaocg::ChooseWinePrefix(argv[i + 1]);
+    kaocg::UseWinePrefix(argv[i + 1]);
     return;
   }
 }

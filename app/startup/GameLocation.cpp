@@ -313,6 +313,12 @@ bool LocateGame(int edition, GameLocation* out, std::string* why, std::size_t* f
 
 void ChooseWinePrefix(std::string folder) { ChosenPrefix() = std::move(folder); }
 
+void UseWinePrefix(const std::string& folder) {
+  static platform::WinePrefix prefix(folder);
+  static platform::ScopedServices use(platform::Services{.winePrefix = &prefix});
+  ChooseWinePrefix(folder);
+}
+
 GameLocation PeekInstallation() {
   ReadOnlyRegistry store(*platform::Current().registry);
   Search search = Find(kEditionNone, false, true, store);

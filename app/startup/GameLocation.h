@@ -56,9 +56,14 @@ std::vector<GameLocation> FindInstallations(int edition, std::string* why);
 // there are.
 bool LocateGame(int edition, GameLocation* out, std::string* why, std::size_t* found = nullptr);
 
-// Makes FindInstallations ask only this prefix after our store (the
-// --wine-prefix option); an empty folder asks every prefix again.
+// Makes FindInstallations ask only this prefix after our store; an empty
+// folder asks every prefix again.
 void ChooseWinePrefix(std::string folder);
+
+// The --wine-prefix option of the editor and the tool: that prefix in
+// force (platform::Current().winePrefix) and chosen, for the rest of the
+// process. Called once, before the game is located.
+void UseWinePrefix(const std::string& folder);
 
 // The first installation by the same rule, changing nothing: for the
 // game-running check, which may come before start-up has located the game.
