@@ -5,20 +5,25 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QUndoStack>
 
 #include <algorithm>
 
+#include "app/WindowPlacement.h"
 #include "res/strings.h"
 #include "res/templates.h"
 #include "ui/CGDialogBar.h"
 #include "ui/DialogTemplate.h"
+#include "ui/S13KaoCgEditView.h"
 
 namespace {
 
@@ -231,7 +236,7 @@ void CMainFrame::OnCommand(int id) {
   ShowIdle();
   switch (id) {
     case res::ID_APP_ABOUT: {
-      CAboutDlg dlg(this);
+      CAboutDlg dlg(this, m_installationNote);
       dlg.exec();
       break;
     }
@@ -260,11 +265,57 @@ void CMainFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
+  SaveWindowPlacement();
   if (m_document) m_document->OnCloseDocument();
   e->accept();
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+namespace {
+
+QList<QRect> AvailableScreens() {
+  QList<QRect> screens;
+  if (QScreen* primary = QGuiApplication::primaryScreen()) screens << primary->availableGeometry();
+  for (QScreen* s : QGuiApplication::screens())
+    if (s != QGuiApplication::primaryScreen()) screens << s->availableGeometry();
+  return screens;
+}
+
+}  // namespace
+
+void CMainFrame::ShowRestored() {
+  const WindowPlacement p = ReadWindowPlacement();
+  if (!p.valid) {
+    show();
+    return;
+  }
+  setGeometry(KeepOnScreens(p.normal, AvailableScreens()));
+  if (p.maximized) showMaximized();
+  else show();
+}
+
+void CMainFrame::RestoreListPosition() {
+  auto* list = qobject_cast<CS13KaoCgEditView*>(centralWidget());
+  const WindowPlacement p = ReadWindowPlacement();
+  if (!list || !p.valid) return;
+  if (p.selectedRow >= 0 && p.selectedRow < list->ItemCount()) list->ShowFoundItem(p.selectedRow);
+  list->horizontalScrollBar()->setValue(p.scrollX);
+  list->verticalScrollBar()->setValue(p.scrollY);
+}
+
+void CMainFrame::SaveWindowPlacement() {
+  WindowPlacement p;
+  p.valid = true;
+  p.maximized = isMaximized();
+  p.normal = p.maximized ? normalGeometry() : geometry();
+  if (auto* list = qobject_cast<CS13KaoCgEditView*>(centralWidget())) {
+    p.selectedRow = list->SelectedRow();
+    p.scrollX = list->horizontalScrollBar()->value();
+    p.scrollY = list->verticalScrollBar()->value();
+  }
+  WriteWindowPlacement(p);
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent, const QStringList& note) : QDialog(parent) {
   const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_ABOUTBOX);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -288,5 +339,18 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
       width += overflow;
     }
   }
-  setFixedSize(width, kaocg_ui::DluToPixelsY(*t, t->cy));
+  int height = kaocg_ui::DluToPixelsY(*t, t->cy);
+  // The note goes under the template's controls, as wide as the dialog.
+  const int margin = kaocg_ui::DluToPixelsX(*t, 7);
+  for (const QString& line : note) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("installationNote"));
+    const int room = width - 2 * margin;
+    label->setText(label->fontMetrics().elidedText(line, Qt::ElideMiddle, room));
+    label->setToolTip(line);
+    label->setGeometry(margin, height, room, label->sizeHint().height());
+    height += label->height() + 2;
+  }
+  if (!note.isEmpty()) height += margin;
+  setFixedSize(width, height);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -77,6 +78,22 @@ class CMainFrame : public QMainWindow {
   static void SetLockKeyQuery(std::function<bool(int stringId)> query);
   void UpdateIndicators();
 
+  // Shows the window where the settings store says it was at the last close
+  // (kept inside the screens there are now), maximised when it was; where
+  // it starts by default when nothing is stored.
+  void ShowRestored();
+  // Selects the officer and scrolls the list as they were at the last close;
+  // for after the list is filled.
+  void RestoreListPosition();
+  // Writes the window's place and the list's position to the settings
+  // store; the close does it once the document lets the window close.
+  void SaveWindowPlacement();
+
+  // A note for the version dialog (which installation is used, when there
+  // was a choice); empty for none.
+  void SetInstallationNote(QStringList lines) { m_installationNote = std::move(lines); }
+  const QStringList& InstallationNote() const { return m_installationNote; }
+
  signals:
   void commandTriggered(int id);
 
@@ -101,6 +118,7 @@ class CMainFrame : public QMainWindow {
   QHash<int, QString> m_texts;
   QList<QMetaObject::Connection> m_stepConnections;
   std::function<void(int)> m_commandHandler;
+  QStringList m_installationNote;
 };
 
 // The version dialog.
@@ -108,5 +126,7 @@ class CAboutDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit CAboutDlg(QWidget* parent = nullptr);
+  // note: lines shown under the template's texts, each cut in the middle to
+  // the dialog's width (whole in its tooltip).
+  explicit CAboutDlg(QWidget* parent = nullptr, const QStringList& note = {});
 };

@@ -11,6 +11,8 @@
 #include "app/startup/Startup.h"
 #include "facedata/FaceStore.h"
 #include "facedata/SharedFaceStore.h"
+#include "res/strings.h"
+#include "ui/DialogTemplate.h"
 #include "ui/CGDialogBar.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -64,6 +66,21 @@ void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& ins
   view->OnInitialUpdate();
 }
 
+// The version dialog's lines on the installation in use, when start-up
+// found more than one to choose from.
+static QStringList InstallationNote(const kaocg::StartupState& state) {
+  if (state.installationsFound < 2) return {};
+  const kaocg::GameLocation& g = state.location;
+  QStringList lines;
+  lines << kaocg_ui::LoadQString(res::IDS_INSTALLATIONS_FOUND)
+               .arg(static_cast<qulonglong>(state.installationsFound))
+               .arg(QString::fromStdString(g.installFolder));
+  lines << (g.fromPrefix ? kaocg_ui::LoadQString(res::IDS_INSTALLATION_PREFIX)
+                               .arg(QString::fromStdString(g.prefixFolder), QString::fromStdString(g.rule))
+                         : kaocg_ui::LoadQString(res::IDS_INSTALLATION_REGISTRY));
+  return lines;
+}
+
 // The window system's side of the start-up sequence.
 class CStartupHost : public kaocg::IStartupHost {
  public:
@@ -80,13 +97,15 @@ class CStartupHost : public kaocg::IStartupHost {
   bool ProcessCommandLine(const kaocg::Installation& installation) override {
     m_app.CreateDocumentFrameAndView(installation);
     m_app.ListenForSecondStarts();
+    if (const kaocg::StartupState* state = m_app.State(); state && m_app.Frame())
+      m_app.Frame()->SetInstallationNote(InstallationNote(*state));
     return true;
   }
   void ShowMainWindow(std::string_view title) override {
     CMainFrame* f = m_app.Frame();
     if (!f) return;
     f->setWindowTitle(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
-    f->show();
+    f->ShowRestored();
     // The window system maps a new window asynchronously: let it do so,
     // then paint at once, before the load keeps the event loop away.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -110,5 +129,7 @@ bool CS13KaoCgEditApp::InitInstance() {
 bool CS13KaoCgEditApp::InitInstance(platform::IDisplay& display, platform::IWindowFinder& windows) {
   m_state = std::make_unique<kaocg::StartupState>();
   CStartupHost host(*this);
-  return kaocg::InitInstance(host, display, windows, *m_state);
+  if (!kaocg::InitInstance(host, display, windows, *m_state)) return false;
+  if (m_frame) m_frame->RestoreListPosition();
+  return true;
 }

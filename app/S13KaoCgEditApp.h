@@ -76,6 +76,8 @@ class CS13KaoCgEditApp : public QObject {
   // frame made by CreateDocumentFrameAndView, or another one (the tests).
   void SetMainWindow(QWidget* w);
   CMainFrame* Frame() const { return m_frame.get(); }
+  // What start-up found; null before InitInstance.
+  const kaocg::StartupState* State() const { return m_state.get(); }
 
   // The message boxes every part of the editor shows, owned by the main
   // window once it exists.

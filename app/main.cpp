@@ -7,6 +7,7 @@
 #include <malloc.h>
 #endif
 
+#include "app/startup/GameLocation.h"
 #include "res/Version.h"
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
@@ -27,6 +28,18 @@ bool HasOption(int argc, char** argv, const char* option) {
   return false;
 }
 
+// --wine-prefix DIR: the one Wine prefix asked after our registry store
+// (as kaocgtool's option), for a player with several.
+constexpr char kWinePrefixOption[] = "--wine-prefix";
+
+void UseWinePrefixOption(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], kWinePrefixOption) != 0 || !*argv[i + 1]) continue;
+    kaocg::UseWinePrefix(argv[i + 1]);
+    return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +58,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("s13kaocgedit"));
   kaocg_ui::InstallFontSubstitutions();
   kaocg_ui::UseJapaneseApplicationFont();
+  UseWinePrefixOption(argc, argv);
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
   const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;

@@ -29,8 +29,9 @@ bool IsInsideFolder(std::string_view path, std::string_view folder);
 
 // True when a process other than this one, and other than a copy of this
 // program, runs a program that lies inside folder. A Windows path counts only
-// for a process that runs in the same prefix (its WINEPREFIX, else its
-// home's .wine, as Wine chooses): the same Windows path in another prefix is
+// for a process that runs in the same prefix (its WINEPREFIX, or the pfx
+// folder of Proton's STEAM_COMPAT_DATA_PATH, else its home's .wine; the
+// paths compared resolved): the same Windows path in another prefix is
 // another folder. Processes whose command line cannot be read (another
 // user's, on a system that hides them) do not count.
 bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix);

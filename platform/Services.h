@@ -11,6 +11,7 @@ class IFileAttributes;
 class IPathResolver;
 class IFiles;
 class IWinePrefix;
+class IPrefixDiscovery;
 
 struct Services {
   IRegistry* registry = nullptr;
@@ -20,6 +21,8 @@ struct Services {
   IPathResolver* paths = nullptr;
   IFiles* files = nullptr;
   IWinePrefix* winePrefix = nullptr;
+  // The other prefixes the game may be in (Steam, Bottles); none on Windows.
+  IPrefixDiscovery* prefixDiscovery = nullptr;
 };
 
 // The services in force: the backends of the system (created at first use)
@@ -28,7 +31,7 @@ const Services& Current();
 
 // The backends of the system built for alone. POSIX: the registry store at
 // DefaultRegistryPath(), lock-file mutexes, the XDG documents folder, the Wine
-// prefix at DefaultWinePrefix(). Windows: the system's registry, mutexes,
+// prefix at DefaultWinePrefix() and the prefixes found from $HOME. Windows: the system's registry, mutexes,
 // known folders and files; no Wine prefix.
 const Services& SystemServices();
 

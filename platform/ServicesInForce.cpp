@@ -21,6 +21,7 @@ ScopedServices::ScopedServices(const Services& replacement) : previous_(InForce(
   if (replacement.paths) s.paths = replacement.paths;
   if (replacement.files) s.files = replacement.files;
   if (replacement.winePrefix) s.winePrefix = replacement.winePrefix;
+  if (replacement.prefixDiscovery) s.prefixDiscovery = replacement.prefixDiscovery;
 }
 
 ScopedServices::~ScopedServices() { InForce() = previous_; }

@@ -34,8 +34,8 @@ bool LocateInstallation(StartupState& state, int* messageId) {
     return false;
   };
   Installation& inst = state.installation;
-  GameLocation game;
-  const bool found = LocateGame(kEditionNone, &game, &state.prefixDiagnostic);
+  GameLocation& game = state.location;
+  const bool found = LocateGame(kEditionNone, &game, &state.prefixDiagnostic, &state.installationsFound);
   inst.edition = game.edition;
   if (!found) return notInstalled();
   // The registry value carries its own trailing separator.

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/startup/GameLocation.h"
 #include "facedata/Installation.h"
 #include "platform/Mutex.h"
 
@@ -59,6 +60,10 @@ struct StartupState {
   // When the game could not be located and a Wine prefix was read: which
   // file, and why it gave nothing; shown under message 428.
   std::string prefixDiagnostic;
+  // Where the game was found, and how many installations there were: the
+  // version dialog names the one in use when there was a choice.
+  GameLocation location;
+  std::size_t installationsFound = 0;
 };
 
 // The start-up sequence. True enters the message loop; false ends the

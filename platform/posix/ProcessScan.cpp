@@ -13,6 +13,7 @@
 
 #include "platform/Path.h"
 #include "platform/Services.h"
+#include "platform/SteamLibrary.h"
 #include "platform/WinePrefix.h"
 
 namespace platform {
@@ -80,21 +81,33 @@ std::string ReadLink(const std::string& path) {
   return std::string(target, static_cast<std::size_t>(n));
 }
 
-// The prefix a process of Wine runs in, as Wine chooses it: its WINEPREFIX,
-// else its home's .wine. Empty when its environment cannot be read (another
-// user's process, whose prefix is not ours anyway).
-std::string ProcessPrefix(const std::string& base) {
+// The prefixes a process of Wine may run in, as Wine and Proton choose it:
+// its WINEPREFIX; the pfx folder of Proton's STEAM_COMPAT_DATA_PATH (a game
+// Steam started carries both, and a launcher in between may keep only the
+// latter); else its home's .wine. Empty when its environment cannot be
+// read (another user's process, whose prefix is not ours anyway).
+std::vector<std::string> ProcessPrefixes(const std::string& base) {
   const std::string environment = ReadSmall(base + "/environ", kMaxEnvironment);
-  std::string prefix, home;
+  std::string prefix, compat, home;
   for (std::size_t i = 0; i < environment.size();) {
     const std::size_t end = std::min(environment.find('\0', i), environment.size());
     const std::string_view entry(environment.data() + i, end - i);
     if (entry.substr(0, 11) == "WINEPREFIX=") prefix = entry.substr(11);
+    if (entry.substr(0, 23) == "STEAM_COMPAT_DATA_PATH=") compat = entry.substr(23);
     if (entry.substr(0, 5) == "HOME=") home = entry.substr(5);
     i = end + 1;
   }
-  if (!prefix.empty()) return prefix;
-  return home.empty() ? std::string() : home + "/.wine";
+  std::vector<std::string> prefixes;
+  if (!prefix.empty()) prefixes.push_back(prefix);
+  if (!compat.empty()) prefixes.push_back(compat + "/" + kProtonPrefixFolder);
+  if (prefixes.empty() && !home.empty()) prefixes.push_back(home + "/.wine");
+  return prefixes;
+}
+
+bool RunsInPrefix(const std::string& base, const std::string& ourPrefix) {
+  for (const std::string& prefix : ProcessPrefixes(base))
+    if (CanonicalPath(prefix) == ourPrefix) return true;
+  return false;
 }
 
 bool SameFile(const std::string& a, const struct stat& b) {
@@ -173,7 +186,7 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
     const bool windows = SplitDrivePath(unquoted, &drive, &rest);
     // A Windows path means a folder of the prefix the process runs in: only
     // a process of our prefix can be the game found there.
-    if (windows && (ourPrefix.empty() || CanonicalPath(ProcessPrefix(base)) != ourPrefix)) continue;
+    if (windows && (ourPrefix.empty() || !RunsInPrefix(base, ourPrefix))) continue;
     const bool relative = !windows && firstWord[0] != '/';
     const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
     if (program.empty() || !IsInsideFolder(program, installed)) continue;

@@ -7,6 +7,7 @@
 #include "platform/PersonalFolder.h"
 #include "platform/Registry.h"
 #include "platform/WinePrefix.h"
+#include "platform/WinePrefixes.h"
 
 namespace platform {
 
@@ -18,7 +19,8 @@ const Services& SystemServices() {
   static PosixFileAttributes attributes;
   static PosixFiles files;
   static WinePrefix wine(DefaultWinePrefix());
-  static const Services services{&registry, &mutexes, &personal, &attributes, &paths, &files, &wine};
+  static HomePrefixDiscovery discovery;
+  static const Services services{&registry, &mutexes, &personal, &attributes, &paths, &files, &wine, &discovery};
   return services;
 }
 

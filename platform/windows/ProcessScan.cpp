@@ -7,3 +7,10 @@ namespace platform {
 bool ProcessRunsFrom(std::string_view, IWinePrefix*) { return false; }
 
 }  // namespace platform
+
+namespace platform {
+
+// No prefixes to compare on Windows: a path stands for itself.
+std::string CanonicalPath(std::string_view path) { return std::string(path); }
+
+}  // namespace platform

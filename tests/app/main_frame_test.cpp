@@ -315,4 +315,27 @@ TEST(MainFrame, ClosePassesThroughTheDocumentsCheck) {
   f.SetActiveDocument(nullptr);
 }
 
+TEST(MainFrame, VersionDialogNamesTheInstallationInUseWhenThereWasAChoice) {
+  CAboutDlg plain;
+  EXPECT_TRUE(plain.findChildren<QLabel*>(QStringLiteral("installationNote")).isEmpty());
+  const QString path = QStringLiteral("/home/player/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/"
+                                      "common/Velmora13VT/") + QString(40, QLatin1Char('x'));
+  const QStringList note = {QStringLiteral("インストールが2か所見つかりました。"), path};
+  CAboutDlg dlg(nullptr, note);
+  const QList<QLabel*> lines = dlg.findChildren<QLabel*>(QStringLiteral("installationNote"));
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_GT(dlg.height(), plain.height());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lines[i]->toolTip(), note[i]);
+    EXPECT_GE(lines[i]->y(), plain.height() - 1);
+    EXPECT_LE(lines[i]->geometry().right(), dlg.width());
+    EXPECT_LE(lines[i]->fontMetrics().horizontalAdvance(lines[i]->text()), lines[i]->width());
+  }
+  EXPECT_EQ(lines[0]->text(), note[0]);
+  // A path too long for the dialog keeps both its ends.
+  EXPECT_NE(lines[1]->text(), path);
+  EXPECT_TRUE(lines[1]->text().startsWith(QStringLiteral("/home/")));
+  EXPECT_TRUE(lines[1]->text().endsWith(QStringLiteral("xxx")));
+}
+
 }  // namespace

@@ -19,14 +19,17 @@ class ProcessUnderName {
  public:
   // Starts "sleep" under name, in workingFolder when one is given, with
   // WINEPREFIX set to winePrefix (unset when empty) as Wine's programs have
-  // it, and waits until the name shows in /proc.
+  // it, STEAM_COMPAT_DATA_PATH set to compatData (unset when empty) as
+  // Proton's programs have it, and waits until the name shows in /proc.
   explicit ProcessUnderName(const std::string& name, const std::string& workingFolder = {},
-                            const std::string& winePrefix = {}) {
+                            const std::string& winePrefix = {}, const std::string& compatData = {}) {
     pid_ = ::fork();
     if (pid_ == 0) {
       if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(127);
       if (winePrefix.empty()) ::unsetenv("WINEPREFIX");
       else ::setenv("WINEPREFIX", winePrefix.c_str(), 1);
+      if (compatData.empty()) ::unsetenv("STEAM_COMPAT_DATA_PATH");
+      else ::setenv("STEAM_COMPAT_DATA_PATH", compatData.c_str(), 1);
       ::execl("/bin/bash", "bash", "-c", "exec -a \"$0\" sleep 120", name.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }

@@ -54,5 +54,6 @@ extern const Command kHoldMutexCommand;
 extern const Command kOfficersListCommand;
 extern const Command kOfficersSetCommand;
 extern const Command kPictureCommand;
+extern const Command kWhereCommand;
 
 }  // namespace kaocgtool

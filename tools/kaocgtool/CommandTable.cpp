@@ -19,6 +19,7 @@ const Command* const kCommands[] = {
     &kArchiveInfoCommand, &kDemoInstallCommand, &kFaceExportCommand,   &kFaceExportAllCommand,
     &kFaceImportCommand,  &kG1tDecodeCommand,   &kG1tEncodeCommand,    &kG1tInfoCommand,
     &kHoldMutexCommand,   &kOfficersListCommand, &kOfficersSetCommand, &kPictureCommand,
+    &kWhereCommand,
 };
 
 bool IsHelpWord(std::string_view word) { return word == "--help" || word == "-h"; }

@@ -6,27 +6,10 @@
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
-#include "platform/WinePrefix.h"
 #include "res/strings.h"
 
 namespace kaocgtool {
 namespace {
-
-// The start-up message, with the registry store's own trouble when it is
-// the cause, and why the Wine prefix gave nothing when one was read.
-int NotInstalled(const std::string& prefixWhy) {
-  std::string message = res::LoadString(res::IDS_NOT_INSTALLED);
-  const std::string why = platform::Current().registry->StoreError();
-  if (!why.empty()) message += " (registry store: " + why + ")";
-  if (!prefixWhy.empty()) message += " (Wine prefix: " + prefixWhy + ")";
-  return Fail(message);
-}
-
-// --wine-prefix: the prefix for the rest of the process.
-void UseWinePrefix(const std::string& folder) {
-  static platform::WinePrefix prefix(folder);
-  static platform::ScopedServices use(platform::Services{.winePrefix = &prefix});
-}
 
 std::string WithSeparator(std::string folder) {
   if (!folder.empty() && !platform::IsSeparator(folder.back())) folder += '/';
@@ -35,13 +18,26 @@ std::string WithSeparator(std::string folder) {
 
 }  // namespace
 
+int NotInstalled(const std::string& prefixWhy) {
+  std::string message = res::LoadString(res::IDS_NOT_INSTALLED);
+  const std::string why = platform::Current().registry->StoreError();
+  if (!why.empty()) message += " (registry store: " + why + ")";
+  // One reason per prefix asked, on one line.
+  std::string reasons = prefixWhy;
+  for (char& c : reasons)
+    if (c == '\n') c = ';';
+  if (!reasons.empty()) message += " (Wine prefix: " + reasons + ")";
+  return Fail(message);
+}
+
 const char kEnvironmentOptions[] =
     "  --edition base|expansion  the edition (default: from the registry store)\n"
     "  --data-folder DIR         the game's grp folder (default: from the registry store)\n"
     "  --user-folder DIR         the editor's user folder (default: the documents\n"
     "                            folder + ZEVA/Velmora13/)\n"
-    "  --wine-prefix DIR         the Wine prefix read when the registry store names\n"
-    "                            no installation (default: $WINEPREFIX, else ~/.wine)\n";
+    "  --wine-prefix DIR         the only Wine prefix read when the registry store\n"
+    "                            names no installation (default: $WINEPREFIX,\n"
+    "                            ~/.wine, Steam's and Bottles' prefixes; see where)\n";
 
 int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
   std::string edition;
@@ -72,7 +68,7 @@ int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
 }
 
 int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env) {
-  if (!options.winePrefix.empty()) UseWinePrefix(options.winePrefix);
+  if (!options.winePrefix.empty()) kaocg::UseWinePrefix(options.winePrefix);
   // The registry store, else the Wine prefix, unless the options say all.
   const bool fromRegistry = options.edition == kaocg::kEditionNone || options.dataFolder.empty();
   kaocg::GameLocation game;

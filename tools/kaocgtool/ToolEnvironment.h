@@ -38,4 +38,9 @@ int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options);
 // message the editor would show when the installation cannot be found.
 int LocateEnvironment(const EnvironmentOptions& options, ToolEnvironment* env);
 
+// The start-up message for a game not found, with the registry store's own
+// trouble when it is the cause and why the prefixes gave nothing; the
+// failure status.
+int NotInstalled(const std::string& prefixWhy);
+
 }  // namespace kaocgtool

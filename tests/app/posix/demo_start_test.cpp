@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +33,7 @@
 #include "app/ProgressWindow.h"
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
+#include "app/startup/Environment.h"
 #include "facedata/Bushou.h"
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
@@ -345,6 +351,75 @@ TEST_F(DemoStart, RegisteringAndClosingWhileTheFacesAreDecoded) {
   // No session is left holding the archive.
   platform::PosixFiles files;
   EXPECT_NE(files.Open(small, platform::kModeRead | platform::kShareExclusive), nullptr);
+}
+
+// The window's size, place and maximised state, the selected officer and
+// the list's scroll position are stored at the close and come back at the
+// next start; a place on no screen comes back inside one.
+TEST_F(DemoStart, TheWindowAndTheListComeBackAsTheyWereClosed) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect placed;
+  int row = 0, scrollX = 0, scrollY = 0;
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    CMainFrame* f = app.Frame();
+    // Smaller than the screen and against its bottom right corner.
+    const QSize size(std::max(f->minimumWidth(), screen.width() - 90), std::max(f->minimumHeight(), screen.height() - 13));
+    placed = QRect(screen.right() - size.width() + 1, screen.bottom() - size.height() + 1, size.width(), size.height());
+    f->setGeometry(placed);
+    QTest::qWait(20);
+    ASSERT_EQ(f->geometry(), placed);
+    CS13KaoCgEditView* view = app.ListView();
+    row = view->ItemCount() - 5;
+    view->ShowFoundItem(row);
+    QScrollBar* bar = view->verticalScrollBar()->maximum() > 0 ? view->verticalScrollBar() : view->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Scrolled away from the selection, which must not pull it back.
+    bar->setValue(bar->maximum() / 3);
+    scrollX = view->horizontalScrollBar()->value();
+    scrollY = view->verticalScrollBar()->value();
+    EXPECT_TRUE(f->close());
+  }
+  kaocg_ui::GetThumbnailList().Destroy();
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    CMainFrame* f = app.Frame();
+    EXPECT_EQ(f->geometry(), placed);
+    EXPECT_FALSE(f->isMaximized());
+    CS13KaoCgEditView* view = app.ListView();
+    EXPECT_EQ(view->SelectedRow(), row);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), scrollX);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrollY);
+    f->showMaximized();
+    QTest::qWait(20);
+    ASSERT_TRUE(f->isMaximized());
+    EXPECT_TRUE(f->close());
+  }
+  kaocg_ui::GetThumbnailList().Destroy();
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    EXPECT_TRUE(app.Frame()->isMaximized());
+    // Un-maximised, it goes back to where it was before.
+    app.Frame()->showNormal();
+    QTest::qWait(20);
+    EXPECT_EQ(app.Frame()->geometry(), placed);
+    EXPECT_TRUE(app.Frame()->close());
+  }
+  kaocg_ui::GetThumbnailList().Destroy();
+  // A screen that is gone: the place is far off every screen there is.
+  ASSERT_TRUE(kaocg::WriteSetting("WINDOW_LEFT", static_cast<std::uint32_t>(-30000)));
+  ASSERT_TRUE(kaocg::WriteSetting("WINDOW_TOP", 20000));
+  ASSERT_TRUE(kaocg::WriteSetting("WINDOW_MAXIMIZED", 0));
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows));
+    EXPECT_TRUE(screen.contains(app.Frame()->geometry())) << app.Frame()->geometry().x() << ","
+                                                          << app.Frame()->geometry().y();
+    EXPECT_EQ(app.Frame()->geometry().size(), placed.size());
+  }
 }
 
 }  // namespace

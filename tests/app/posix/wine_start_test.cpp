@@ -19,12 +19,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "app/MessageDlg.h"
 #include "app/PlainMessage.h"
 #include "app/S13KaoCgEditApp.h"
 #include "app/S13KaoCgEditDoc.h"
+#include "app/startup/Startup.h"
 #include "facedata/Bushou.h"
 #include "platform/Display.h"
 #include "platform/PersonalFolder.h"
@@ -32,10 +34,15 @@
 #include "platform/Services.h"
 #include "platform/WindowFinder.h"
 #include "platform/WinePrefix.h"
+#include "platform/WinePrefixes.h"
+#include "platform/WineRegistry.h"
+#include "platform/Unicode.h"
 #include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/ProcessUnderName.h"
 #include "support/ScopedEnv.h"
+#include "support/SteamTree.h"
+#include "support/TestPrefix.h"
 #include "support/TreeSnapshot.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
@@ -203,6 +210,78 @@ TEST_F(WineStart, TheEditorProgramRunsWithOnlyWineprefixSet) {
   EXPECT_EQ(::waitpid(editor, &status, WNOHANG), 0) << "the editor ended by itself";
   ::kill(editor, SIGTERM);
   ::waitpid(editor, &status, 0);
+}
+
+// A game Steam installed for Proton, and nothing set up: no registry store
+// of ours, no $WINEPREFIX, no ~/.wine. The editor finds the game folder in
+// the Steam library, though Proton's prefix has no key of the game, and
+// works in the prefix user's Documents folder.
+TEST(SteamStart, FindsTheGameInASteamLibraryWithNothingSetUp) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const fs::path root = dir.path().toStdString();
+  const std::string cmd = std::string(KAOCG_BINARY_DIR) + "/tools/kaocgtool demo-install '" + root.string() +
+                          "' --wine --shipped-faces 40 --quiet >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const fs::path home = root / "home";
+  const fs::path library = home / ".local" / "share" / "Steam";
+  const fs::path pfx = kaocg_test::steam_tree::ProtonPrefix(library, "2413690");
+  const fs::path game = library / "steamapps" / "common" / "Velmora13VT";
+  fs::create_directories(pfx.parent_path());
+  fs::create_directories(game.parent_path());
+  fs::rename(root / "prefix", pfx);
+  fs::rename(pfx / "drive_c" / "Games" / "Velmora13", game);
+  kaocg_test::steam_tree::AppManifest(library, "2413690", "Velmora13VT");
+  kaocg_test::steam_tree::LibraryFolders(library, {library});
+  // Proton's prefix knows nothing of the game: only its user's folders.
+  const std::string user = platform::WineUserNames().front();
+  std::vector<std::uint8_t> personal;
+  for (char16_t c : platform::Utf8ToUtf16("C:\\users\\" + user + "\\Documents") + u'\0')
+    personal.insert(personal.end(), {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)});
+  kaocg_test::WriteFile(pfx / "user.reg",
+                        platform::FormatWineRegistry({{platform::kShellFoldersKey,
+                                                       {{platform::kPersonalFolderValue, platform::kRegSz, personal}},
+                                                       {}}}));
+
+  // A bottle holding the base game as well: the Steam library comes first.
+  const kaocg_test::TestPrefix bottle(home / ".local" / "share" / "bottles" / "bottles" / "Velmora");
+  bottle.UserReg(kaocg_test::TestPrefix::InstallKey("Velmora13"));
+
+  ScopedEnv useHome("HOME", home.string());
+  ScopedEnv noConfig("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv noPrefix("WINEPREFIX", nullptr);
+  platform::FileRegistry store(home.string() + "/.config/ZEVA/registry.reg");
+  platform::XdgPersonalFolder documents;
+  platform::WinePrefix none{std::string()};
+  platform::HomePrefixDiscovery discovery;
+  platform::ScopedServices services(
+      platform::Services{&store, nullptr, &documents, nullptr, nullptr, nullptr, &none, &discovery});
+  QStringList messages;
+  kaocg_ui::SetPlainMessageHandler([&messages](const QString& t) { messages << t; });
+  OkDisplay display;
+  NoWindow windows;
+  {
+    CS13KaoCgEditApp app;
+    ASSERT_TRUE(app.InitInstance(display, windows)) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(app.CurrentDocument()->Roster()->GetCount() - 2, app.ListView()->model()->rowCount());
+    ASSERT_NE(app.State(), nullptr);
+    EXPECT_EQ(app.State()->location.installFolder, game.string() + "/");
+    EXPECT_EQ(app.State()->installationsFound, 2u);
+    // The version dialog says which one is used, and who found it.
+    const QStringList note = app.Frame()->InstallationNote();
+    ASSERT_EQ(note.size(), 2);
+    EXPECT_TRUE(note[0].contains(QStringLiteral("2か所"))) << note[0].toStdString();
+    EXPECT_TRUE(note[0].contains(QString::fromStdString(game.string()))) << note[0].toStdString();
+    EXPECT_TRUE(note[1].contains(QString::fromStdString(pfx.string()))) << note[1].toStdString();
+    EXPECT_TRUE(note[1].contains(QStringLiteral("appmanifest_2413690.acf"))) << note[1].toStdString();
+    EXPECT_TRUE(app.Frame()->close());
+  }
+  kaocg_ui::SetPlainMessageHandler({});
+  kaocg_ui::GetThumbnailList().Destroy();
+  const fs::path user_folder = pfx / "drive_c" / "users" / user / "Documents" / "ZEVA" / "Velmora13";
+  for (const char* name : {"EDIT_KAO_L.S13", "EDIT_KAO_M.S13", "EDIT_KAO_S.S13"})
+    EXPECT_TRUE(fs::is_regular_file(user_folder / "GRP" / name)) << name;
 }
 
 }  // namespace

@@ -74,8 +74,14 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
     std::string workingFolder;
     std::string itsPrefix;
     bool counts;
+    std::string compatData = {};
   };
   const std::string ours = root.string();
+  // Proton's compatibility folder holds the prefix as pfx; here through a
+  // link, so that only the resolved paths are the same.
+  const fs::path compat = dir.path() / "compatdata" / "2413690";
+  fs::create_directories(compat);
+  fs::create_directory_symlink(root, compat / "pfx");
   for (const Case& c : {
            Case{"C:\\Games\\Velmora 13\\V13.exe", "", ours, true},
            Case{"c:\\GAMES\\velmora 13\\v13.exe", "", ours + "/", true},
@@ -87,8 +93,11 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
            // The same Windows path in another prefix is another folder.
            Case{"C:\\Games\\Velmora 13\\V13.exe", "", (dir.path() / "other").string(), false},
            Case{"C:\\Games\\Velmora 13\\V13.exe", "", "", false},
+           // A game Steam started: Proton's compatibility folder names the prefix.
+           Case{"C:\\Games\\Velmora 13\\V13.exe", "", "", true, compat.string()},
+           Case{"C:\\Games\\Velmora 13\\V13.exe", "", "", false, (dir.path() / "other").string()},
        }) {
-    ProcessUnderName child(c.name, c.workingFolder, c.itsPrefix);
+    ProcessUnderName child(c.name, c.workingFolder, c.itsPrefix, c.compatData);
     ASSERT_TRUE(child.Started()) << c.name;
     EXPECT_EQ(platform::ProcessRunsFrom(GameFolder(), &prefix), c.counts) << c.name;
     // Without a prefix a Windows path cannot be placed.

@@ -15,6 +15,7 @@
 #include "support/FileBytes.h"
 #include "support/KaocgTool.h"
 #include "support/ProcessUnderName.h"
+#include "support/SteamTree.h"
 #include "support/TempDir.h"
 #include "support/TreeSnapshot.h"
 
@@ -164,6 +165,42 @@ TEST(WinePrefixTool, ABrokenUserRegIsNamedOnOneLine) {
                          (dir.path() / "prefix" / "user.reg").string() + ": " + c.why + ")\n");
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+// where: the prefix of $WINEPREFIX, and the same prefix again as a Steam
+// game's, whose game folder holds the expansion's archives; the first is
+// used. --wine-prefix of another folder finds nothing.
+TEST_F(WineDemo, WhereListsEveryInstallationWithItsPrefixAndRule) {
+  ASSERT_EQ(install_->status, 0) << install_->err;
+  const fs::path library = home_ / ".local" / "share" / "Steam";
+  const fs::path game = library / "steamapps" / "common" / "Velmora13";
+  fs::create_directories(kaocg_test::steam_tree::ProtonPrefix(library, "111").parent_path());
+  fs::create_directory_symlink(Prefix(), kaocg_test::steam_tree::ProtonPrefix(library, "111"));
+  kaocg_test::steam_tree::AppManifest(library, "111", "Velmora13");
+  fs::create_directories(game / "grp");
+  for (const char* name : {"KAO_L.s13", "KAO_M.s13", "KAO_S.s13"}) {
+    const std::string archive = kaocg_test::ReadFile(Prefix() / "drive_c" / "Games" / "Velmora13" / "grp" / name);
+    kaocg_test::WriteFile(game / "grp" / name, archive.substr(0, 32));
+  }
+  const KaocgToolRun r = Tool("where");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "used\tedition\tinstallation\tprefix\trule\n"
+                   "*\texpansion\t" + Prefix().string() + "/drive_c/Games/Velmora13/\t" + Prefix().string() +
+                   "\t$WINEPREFIX\n"
+                   "-\texpansion\t" + game.string() + "/\t" + Prefix().string() + "\tSteam: game folder " +
+                   game.string() + " (appmanifest_111.acf)\n");
+  // The Steam game's prefix chosen: the same two, under the option's rule.
+  const KaocgToolRun chosen = Tool("where --wine-prefix " + ShellQuote(Prefix().string()));
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(chosen.out.find("*\texpansion\t" + Prefix().string() + "/drive_c/Games/Velmora13/\t" +
+                            Prefix().string() + "\t--wine-prefix\n"),
+            std::string::npos)
+      << chosen.out;
+  EXPECT_NE(chosen.out.find("-\texpansion\t" + game.string() + "/"), std::string::npos) << chosen.out;
+  const KaocgToolRun other = Tool("where --wine-prefix " + ShellQuote((home_ / "run").string()));
+  EXPECT_EQ(other.status, 1);
+  EXPECT_EQ(other.out, "");
+  EXPECT_NE(other.err.find(res::LoadString(res::IDS_NOT_INSTALLED)), std::string::npos) << other.err;
 }
 
 }  // namespace
