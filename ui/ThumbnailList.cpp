@@ -78,11 +78,11 @@ std::uint64_t ContentHash(const QImage& image) {
   const auto n = static_cast<std::size_t>(image.sizeInBytes());
   std::uint64_t h = 0xcbf29ce484222325ull ^ n;
   std::size_t i = 0;
+  // Equal hashes are compared pixel for pixel: a plain one does.
   for (; i + 8 <= n; i += 8) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    h = (h ^ w) * 0x100000001b3ull;
-    h ^= h >> 29;
+    h = (h + w) * 0x9E3779B97F4A7C15ull;
   }
   for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
   return h;
@@ -304,7 +304,7 @@ void CThumbnailList::Work(kaocg_func::IFaceStore* faces) {
     {
       CDIB dib;
       if (reader->ReadFace(imageNumber, &dib))
-        image = FitImage(DibToQImage(dib, kThumbnailSize, kThumbnailSize));
+        image = FitImage(DibToRgb888(dib, kThumbnailSize, kThumbnailSize));
     }
 
     lock.lock();
