@@ -21,10 +21,12 @@ bool CGameCheck::CheckGameNotRunning() {
   return kaocg::CheckGameNotRunning([this](int id) { m_messages.Ask(0, kaocg_ui::LoadQString(id)); });
 }
 
-void CAppProgress::Open(const QString& text, int range) {
+void CAppProgress::Open(const QString& text, int range) { OpenUnlessQuick(text, range, 0); }
+
+void CAppProgress::OpenUnlessQuick(const QString& text, int range, int showAfterMs) {
   const CS13KaoCgEditDoc* doc = m_app.CurrentDocument();
-  m_app.SetProgressWindow(
-      CreateProgressWindow(m_app.MainWindow(), text, range, doc ? doc->ListFont() : kaocg_ui::MakeListFont()));
+  m_app.SetProgressWindow(CreateProgressWindow(m_app.MainWindow(), text, range,
+                                               doc ? doc->ListFont() : kaocg_ui::MakeListFont(), showAfterMs));
 }
 
 void CAppProgress::Step() { StepProgressWindow(m_app); }

@@ -43,6 +43,7 @@ class CAppProgress final : public kaocg_ui::IProgress {
   explicit CAppProgress(CS13KaoCgEditApp& app) : m_app(app) {}
 
   void Open(const QString& text, int range) override;
+  void OpenUnlessQuick(const QString& text, int range, int showAfterMs) override;
   void Step() override;
   void StepBy(int count) override;
   void Close() override;

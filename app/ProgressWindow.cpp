@@ -3,9 +3,11 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/S13KaoCgEditApp.h"
@@ -39,6 +41,15 @@ class CProgressWnd : public QWidget {
     for (QWidget* w : findChildren<QWidget*>()) w->setFont(f);
   }
 
+  // A window that waits shows at the first step after the delay.
+  void WaitBeforeShowing(int ms) {
+    m_showAfterMs = ms;
+    m_opened.start();
+  }
+  bool Due() const { return m_showAfterMs <= 0 || m_opened.hasExpired(m_showAfterMs); }
+  bool Shown() const { return m_shown; }
+  void SetShown() { m_shown = true; }
+
   QLabel* Text() const { return static_cast<QLabel*>(m_controls.value(res::IDC_PROGRESS_TEXT)); }
   QProgressBar* Bar() const {
     return static_cast<QProgressBar*>(m_controls.value(res::IDC_PROGRESS_BAR));
@@ -52,9 +63,23 @@ class CProgressWnd : public QWidget {
 
  private:
   kaocg_ui::ControlMap m_controls;
+  QElapsedTimer m_opened;
+  int m_showAfterMs = 0;
+  bool m_shown = false;
 };
 
 CProgressWnd* AsProgress(QWidget* w) { return dynamic_cast<CProgressWnd*>(w); }
+
+// The first showing: the window system maps the window, once. The main
+// window under it may not have had its first paint yet (the start paints
+// it after the load): it is painted first.
+void ShowFirst(CProgressWnd* w) {
+  w->SetShown();
+  w->show();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QWidget* owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+  if (owner && owner->isVisible()) owner->repaint();
+}
 
 void Paint(QWidget* w) {
   w->show();
@@ -68,7 +93,7 @@ void Paint(QWidget* w) {
 
 }  // namespace
 
-QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range, const QFont& font) {
+QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range, const QFont& font, int showAfterMs) {
   if (g_open) {
     if (g_open->isMinimized()) g_open->showNormal();
     g_open->raise();
@@ -81,9 +106,21 @@ QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range, c
   w->Bar()->setRange(0, range);
   w->Bar()->setValue(0);
   g_open = w;
-  w->show();
+  if (showAfterMs > 0) {
+    // A load that is over before then never shows it: its first paint cost
+    // as much as the rest of a fast start.
+    w->WaitBeforeShowing(showAfterMs);
+    QPointer<CProgressWnd> waiting(w);
+    QTimer::singleShot(showAfterMs, w, [waiting] {
+      if (waiting && !waiting->Shown()) {
+        ShowFirst(waiting);
+        Paint(waiting);
+      }
+    });
+    return w;
+  }
   // Mapped once here; from then on each step repaints it directly.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  ShowFirst(w);
   Paint(w);
   return w;
 }
@@ -96,6 +133,14 @@ void StepProgressWindow(CS13KaoCgEditApp& app, int count) {
   // Only the bar changes, and the bar repaints itself at once when its
   // value changes what it shows; the rest of the window was painted when it
   // opened, and no event can have spoilt it while the load runs.
+  if (!w->Shown()) {
+    if (count > 0)
+      bar->setValue(bar->value() >= bar->maximum() - count ? bar->maximum() : bar->value() + count);
+    if (!w->Due()) return;
+    ShowFirst(w);
+    Paint(w);
+    return;
+  }
   w->show();
   w->activateWindow();
   w->setFocus();

@@ -15,12 +15,14 @@ class CS13KaoCgEditApp;
 
 // Opens the progress window in the given font (the document's list font),
 // or returns the open one unchanged (its text and range stay). Returns null
-// when it cannot be made.
+// when it cannot be made. With showAfterMs, the window is made at once but
+// shows only when the work is still running that long after: at the first
+// step from then on, or when the event loop runs then.
 QWidget* CreateProgressWindow(QWidget* parent, const QString& text, int range,
-                              const QFont& font = kaocg_ui::MakeListFont());
+                              const QFont& font = kaocg_ui::MakeListFont(), int showAfterMs = 0);
 
 // Advances the application's progress window by count (one by default) and
-// repaints it at once.
+// repaints it at once (once it shows).
 void StepProgressWindow(CS13KaoCgEditApp& app, int count = 1);
 
 // Closes the application's progress window, if one is open.

@@ -105,11 +105,9 @@ class CStartupHost : public kaocg::IStartupHost {
     CMainFrame* f = m_app.Frame();
     if (!f) return;
     f->setWindowTitle(QString::fromUtf8(title.data(), static_cast<int>(title.size())));
+    // Painted once, filled, when the event loop runs after the load; a load
+    // that takes long paints it first with its progress window.
     f->ShowRestored();
-    // The window system maps a new window asynchronously: let it do so,
-    // then paint at once, before the load keeps the event loop away.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    f->repaint();
   }
   bool HasCurrentDocument() override { return m_app.CurrentDocument() != nullptr; }
   bool LoadDocument() override {

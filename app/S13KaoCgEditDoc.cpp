@@ -19,6 +19,9 @@
 
 namespace {
 
+// How long the load runs before its progress window shows.
+constexpr int kLoadProgressDelayMs = 300;
+
 // The settings store's value of each guide.
 constexpr const char* kGuideSettings[] = {kaocg::kGuideMessage0, kaocg::kGuideMessage1};
 
@@ -111,7 +114,11 @@ bool CS13KaoCgEditDoc::LoadDocument() {
   kaocg_ui::IMessageBoxes* messages = m_services.messages;
   if (!progress || !messages || !m_services.faces || !m_services.thumbnails) return false;
   auto step = [progress] { progress->Step(); };
-  progress->Open(kaocg_ui::LoadQString(res::IDS_LOADING), 43);
+  // A second start is over in a fraction of a second: its window shows only
+  // when the load takes longer (a slow disk). The first run's copies take
+  // seconds, with the window from the start.
+  const bool copies = !kaocg_func::EditableArchivesPresent(m_installation.userFolder);
+  progress->OpenUnlessQuick(kaocg_ui::LoadQString(res::IDS_LOADING), 43, copies ? 0 : kLoadProgressDelayMs);
   step();
 
   const kaocg_func::PrepareResult prepared = kaocg_func::PrepareEditableArchives(

@@ -38,14 +38,32 @@ bool PrepareLargeCopy(const std::string& userFolder) {
   return true;
 }
 
+namespace {
+
+std::string CopyPath(const std::string& userFolder, int k) {
+  return userFolder + "GRP\\" + CopyStepFileName(kArchiveEditableLarge + k);
+}
+
+bool CopyExists(const std::string& userFolder, int k) {
+  return platform::Current().attributes->GetAttributes(CopyPath(userFolder, k)) != platform::kInvalidAttributes;
+}
+
+}  // namespace
+
+bool EditableArchivesPresent(const std::string& userFolder) {
+  for (int k = 0; k < kFaceSizeCount; ++k)
+    if (!CopyExists(userFolder, k)) return false;
+  return true;
+}
+
 PrepareResult PrepareEditableArchives(const std::string& userFolder, const std::string& dataFolder,
                                       const std::function<bool(std::string_view)>& createDirectoryPath,
                                       const std::function<void()>& step) {
   const platform::Services& sys = platform::Current();
   for (int k = 0; k < kFaceSizeCount; ++k) {
     const std::string name = CopyStepFileName(kArchiveEditableLarge + k);
-    const std::string target = userFolder + "GRP\\" + name;
-    if (sys.attributes->GetAttributes(target) == platform::kInvalidAttributes) {
+    const std::string target = CopyPath(userFolder, k);
+    if (!CopyExists(userFolder, k)) {
       createDirectoryPath(target);
       if (!sys.files->CopyFile(dataFolder + name, target, false)) return PrepareResult::kCopyFailed;
       if (k == 0 && !PrepareLargeCopy(userFolder)) {

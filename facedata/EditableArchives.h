@@ -26,6 +26,10 @@ PrepareResult PrepareEditableArchives(const std::string& userFolder, const std::
                                       const std::function<bool(std::string_view)>& createDirectoryPath,
                                       const std::function<void()>& step = {});
 
+// Whether every copy exists already, so that PrepareEditableArchives will
+// copy nothing.
+bool EditableArchivesPresent(const std::string& userFolder);
+
 // Sets both 16-bit numbers of every info record of the large copy to 240,
 // then makes the copy read-only. False when it cannot be opened. At most the
 // 1,100 records of an editable archive are rewritten, and only where the file

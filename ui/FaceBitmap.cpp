@@ -189,6 +189,48 @@ QImage DibToQImage(const CDIB& dib, int maxWidth, int maxHeight) {
   return out;
 }
 
+QImage DibToRgb888(const CDIB& dib, int maxWidth, int maxHeight) {
+  if (dib.GetBitCount() != 32) {
+    const QImage wide = DibToQImage(dib, maxWidth, maxHeight);
+    return wide.isNull() ? wide : wide.convertToFormat(QImage::Format_RGB888);
+  }
+  if (dib.IsEmpty() || dib.GetWidth() <= 0 || dib.GetHeight() <= 0 || maxWidth <= 0 || maxHeight <= 0)
+    return QImage();
+  const int w = std::min(dib.GetWidth(), maxWidth), h = std::min(dib.GetHeight(), maxHeight);
+  QImage out(w, h, QImage::Format_RGB888);
+  if (out.isNull()) return QImage();
+  // Taken once: each scanLine() would check for sharing again.
+  uchar* const bits = out.bits();
+  const qsizetype stride = out.bytesPerLine();
+  for (int y = 0; y < h; ++y) {
+    // Blue, green, red and an unused byte, to red, green, blue.
+    const uint8_t* p = dib.GetPixelAddress(0, y);
+    if (!p) return QImage();
+    uchar* dst = bits + stride * y;
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Four pixels a step, as three words: a pixel's word swapped and
+      // shifted is its red, green and blue bytes in order.
+      auto rgb = [](const uint8_t* q) {
+        uint32_t v;
+        std::memcpy(&v, q, 4);
+        return __builtin_bswap32(v) >> 8;
+      };
+      for (; x + 4 <= w; x += 4, p += 16, dst += 12) {
+        const uint32_t t0 = rgb(p), t1 = rgb(p + 4), t2 = rgb(p + 8), t3 = rgb(p + 12);
+        const uint32_t words[3] = {t0 | t1 << 24, t1 >> 8 | t2 << 16, t2 >> 16 | t3 << 8};
+        std::memcpy(dst, words, 12);
+      }
+    }
+    for (; x < w; ++x, p += 4, dst += 3) {
+      dst[0] = p[2];
+      dst[1] = p[1];
+      dst[2] = p[0];
+    }
+  }
+  return out;
+}
+
 }  // namespace kaocg_ui
 
 namespace {

@@ -22,6 +22,9 @@ class IMessageBoxes;
 // the top-left part of at most that size is converted.
 QImage DibToQImage(const CDIB& dib);
 QImage DibToQImage(const CDIB& dib, int maxWidth, int maxHeight);
+// The same in three bytes a pixel (QImage::Format_RGB888), the thumbnails'
+// form, made straight from the picture's pixels.
+QImage DibToRgb888(const CDIB& dib, int maxWidth, int maxHeight);
 // The part of width × height pixels at (x, y), which must lie inside the
 // picture; a null image otherwise.
 QImage DibToQImage(const CDIB& dib, int x, int y, int width, int height);

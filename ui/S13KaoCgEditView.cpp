@@ -71,17 +71,17 @@ class MessagesWithoutWait final : public kaocg_ui::IMessageBoxes {
 
 }  // namespace
 
-void COfficerListModel::DeleteAllItems() {
-  beginResetModel();
-  m_items.clear();
-  endResetModel();
-}
-
 void COfficerListModel::InsertItem(const Item& item) {
   const int row = static_cast<int>(m_items.size());
   beginInsertRows(QModelIndex(), row, row);
   m_items.push_back(item);
   endInsertRows();
+}
+
+void COfficerListModel::SetItems(QVector<Item> items) {
+  beginResetModel();
+  m_items = std::move(items);
+  endResetModel();
 }
 
 void COfficerListModel::SetItem(int row, const QString& text, int image) {
@@ -226,7 +226,6 @@ void CS13KaoCgEditView::FillOfficerList() {
   bushou_manager* roster = Roster();
   if (!roster) return;
   m_model->SetRoster(roster);
-  m_model->DeleteAllItems();
 
   // Auto-arrange, selection always shown, single selection, and the icon
   // spacing of 126 x 105 pixels.
@@ -239,6 +238,9 @@ void CS13KaoCgEditView::FillOfficerList() {
   setPalette(pal);
   setGridSize(kGrid);
 
+  // All items are deleted and inserted in roster order, in one step.
+  QVector<COfficerListModel::Item> items;
+  items.reserve(roster->GetCount());
   for (int i = 0; i < roster->GetCount(); ++i) {
     bushou* b = roster->GetOfficer(i);
     if (!b || IsHiddenSlot(b->GetSlot())) continue;
@@ -246,8 +248,9 @@ void CS13KaoCgEditView::FillOfficerList() {
     item.text = QString::fromUtf16(b->GetDisplayName());
     item.image = ThumbnailOf(*b);
     item.officer = b;
-    m_model->InsertItem(item);
+    items.push_back(std::move(item));
   }
+  m_model->SetItems(std::move(items));
   SelectRow(0);
   m_paintedWithFaces = false;
   // A list that is not on the screen has no first paint to wait for.

@@ -43,8 +43,10 @@ class COfficerListModel : public QAbstractListModel {
       : QAbstractListModel(parent), m_thumbnails(thumbnails) {}
 
   void SetRoster(const bushou_manager* roster) { m_roster = roster; }
-  void DeleteAllItems();
   void InsertItem(const Item& item);
+  // Every item at once, in place of those there were: the list lays out
+  // once, not once per item.
+  void SetItems(QVector<Item> items);
   // Rewrites one item's text and picture.
   void SetItem(int row, const QString& text, int image);
   const Item* GetItem(int row) const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -34,27 +35,62 @@ int ThumbnailIndexOfFace(int face, bool expansion, const std::function<int(int)>
 
 namespace {
 
+// Every stored face is opaque, 8 bits a channel: three bytes a pixel hold it
+// exactly, a quarter less than the screen's 32-bit form, and the painting
+// draws them as they are. The whole list is some 2,700 of them.
+constexpr QImage::Format kThumbnailFormat = QImage::Format_RGB888;
+
+// A picture in the list's form, kept in that form by the pixmap.
+QPixmap Compact(QImage image) {
+  if (image.format() != kThumbnailFormat) image = image.convertToFormat(kThumbnailFormat);
+  return QPixmap::fromImage(std::move(image), Qt::NoFormatConversion);
+}
+
 // The list keeps the top-left 60 x 60 pixels of what it is given; a smaller
 // picture is put on black at the top-left, so every add is one image.
 QPixmap Fit(const QPixmap& bitmap) {
-  if (bitmap.width() == kThumbnailSize && bitmap.height() == kThumbnailSize) return bitmap;
   if (bitmap.width() >= kThumbnailSize && bitmap.height() >= kThumbnailSize)
-    return bitmap.copy(0, 0, kThumbnailSize, kThumbnailSize);
-  QPixmap out = MakeThumbnailPlaceholder();
+    return Compact(bitmap.toImage().copy(0, 0, kThumbnailSize, kThumbnailSize));
+  QImage out(kThumbnailSize, kThumbnailSize, kThumbnailFormat);
+  out.fill(Qt::black);
   QPainter p(&out);
   p.drawPixmap(0, 0, bitmap);
-  return out;
+  p.end();
+  return Compact(std::move(out));
 }
 
 // The same for the worker, which may not make pixmaps: the picture comes
 // at most 60 x 60 already (only that part is converted).
-QImage FitImage(QImage image) {
-  if (image.isNull() || (image.width() == kThumbnailSize && image.height() == kThumbnailSize)) return image;
-  QImage out(kThumbnailSize, kThumbnailSize, QImage::Format_RGB32);
+QImage FitImage(const QImage& image) {
+  if (image.isNull()) return image;
+  if (image.width() == kThumbnailSize && image.height() == kThumbnailSize)
+    return image.convertToFormat(kThumbnailFormat);
+  QImage out(kThumbnailSize, kThumbnailSize, kThumbnailFormat);
   out.fill(Qt::black);
   QPainter p(&out);
   p.drawImage(0, 0, image);
   return out;
+}
+
+// A hash of a picture's pixels, to find equal ones.
+std::uint64_t ContentHash(const QImage& image) {
+  const uchar* p = image.constBits();
+  const auto n = static_cast<std::size_t>(image.sizeInBytes());
+  std::uint64_t h = 0xcbf29ce484222325ull ^ n;
+  std::size_t i = 0;
+  // Equal hashes are compared pixel for pixel: a plain one does.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h + w) * 0x9E3779B97F4A7C15ull;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  return a.format() == b.format() && a.size() == b.size() && a.sizeInBytes() == b.sizeInBytes() &&
+         std::memcmp(a.constBits(), b.constBits(), static_cast<std::size_t>(a.sizeInBytes())) == 0;
 }
 
 bool Valid(const std::vector<int>& v, int index) { return index >= 0 && static_cast<std::size_t>(index) < v.size(); }
@@ -122,6 +158,7 @@ void CThumbnailList::Destroy() {
 }
 
 void CThumbnailList::ForgetSlots() {
+  m_byContent.clear();
   const std::lock_guard<std::mutex> hold(m_lock);
   m_state.clear();
   m_generation.clear();
@@ -267,7 +304,7 @@ void CThumbnailList::Work(kaocg_func::IFaceStore* faces) {
     {
       CDIB dib;
       if (reader->ReadFace(imageNumber, &dib))
-        image = FitImage(DibToQImage(dib, kThumbnailSize, kThumbnailSize));
+        image = FitImage(DibToRgb888(dib, kThumbnailSize, kThumbnailSize));
     }
 
     lock.lock();
@@ -304,12 +341,8 @@ void CThumbnailList::TakeResults() {
       if (at >= m_generation.size() || m_generation[at] != r.generation) continue;
       m_state[at] = State::kStored;
     }
-    if (r.image.isNull()) {
-      Store(r.index, MakeThumbnailPlaceholder());
-      ++m_failuresToTell;
-    } else {
-      Store(r.index, QPixmap::fromImage(std::move(r.image)));
-    }
+    if (r.image.isNull()) ++m_failuresToTell;
+    StoreDecoded(r.index, r.image.isNull() ? MakeThumbnailPlaceholder().toImage() : std::move(r.image));
     stored = true;
   }
   if (m_failuresToTell > 0 && !m_tellPosted) {
@@ -329,6 +362,18 @@ void CThumbnailList::TellFailures() {
   }
 }
 
+void CThumbnailList::StoreDecoded(int index, QImage image) {
+  if (image.format() != kThumbnailFormat) image = image.convertToFormat(kThumbnailFormat);
+  const std::uint64_t hash = ContentHash(image);
+  const auto known = m_byContent.find(hash);
+  if (known != m_byContent.end()) {
+    const QPixmap& same = PeekImage(known->second);
+    if (!same.isNull() && SamePixels(same.toImage(), image)) return Store(index, same);
+  }
+  m_byContent[hash] = index;
+  Store(index, Compact(std::move(image)));
+}
+
 void CThumbnailList::Store(int index, const QPixmap& bitmap) {
   if (index < 0 || index >= m_images.size()) return;
   if (m_images[index].isNull() && !bitmap.isNull()) --m_pending;
@@ -341,9 +386,9 @@ CThumbnailList& GetThumbnailList() {
 }
 
 QPixmap MakeThumbnailPlaceholder() {
-  QPixmap p(kThumbnailSize, kThumbnailSize);
-  p.fill(Qt::black);
-  return p;
+  QImage black(kThumbnailSize, kThumbnailSize, kThumbnailFormat);
+  black.fill(Qt::black);
+  return Compact(std::move(black));
 }
 
 QPixmap MakeThumbnailPending() {

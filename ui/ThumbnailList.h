@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "facedata/ImageArchiveFormat.h"
@@ -116,6 +117,10 @@ class CThumbnailList : public QObject {
   // Message 400 for each picture that could not be read, outside any paint.
   void TellFailures();
   void Store(int index, const QPixmap& bitmap);
+  // Stores a decoded picture; one equal to a picture stored from the
+  // worker before shares its pixels (the user slots nobody has filled are
+  // all the same black).
+  void StoreDecoded(int index, QImage image);
 
   bool m_created = false;
   int m_capacity = 0;
@@ -124,6 +129,8 @@ class CThumbnailList : public QObject {
   int m_pending = 0;
   IMessageBoxes* m_messages = nullptr;
   int m_failuresToTell = 0;
+  // Index of a decoded picture by a hash of its pixels.
+  std::unordered_map<std::uint64_t, int> m_byContent;
   bool m_tellPosted = false;
 
   // Shared with the worker, under m_lock.

@@ -83,6 +83,12 @@ class IProgress {
   // Opens the progress window over the main window; one already open stays
   // as it is.
   virtual void Open(const QString& text, int range) = 0;
+  // The same for work that is often over at once: the window shows only
+  // when the work still runs showAfterMs after the open.
+  virtual void OpenUnlessQuick(const QString& text, int range, int showAfterMs) {
+    (void)showAfterMs;
+    Open(text, range);
+  }
   // One step; nothing without an open window.
   virtual void Step() = 0;
   // count steps at once, shown once.

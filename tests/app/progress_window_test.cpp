@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include "app/ProgressWindow.h"
 #include "app/S13KaoCgEditApp.h"
@@ -82,6 +86,58 @@ TEST(ProgressWindow, IsCentredOverItsParent) {
   EXPECT_LE(std::abs(c.x() - pc.x()), 1);
   EXPECT_LE(std::abs(c.y() - pc.y()), 1);
   CloseProgressWindow(app);
+}
+
+// The load opens its window to show only when the load is not over at once.
+TEST(ProgressWindow, AWindowThatWaitsShowsAtTheFirstStepAfterItsDelay) {
+  CS13KaoCgEditApp app;
+  QWidget parent;
+  parent.setGeometry(100, 100, 800, 600);
+  parent.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+  QWidget* w = CreateProgressWindow(&parent, QStringLiteral("読み込み中"), 43, kaocg_ui::MakeListFont(), 200);
+  ASSERT_NE(w, nullptr);
+  app.SetProgressWindow(w);
+  EXPECT_EQ(FindProgressWindow(), w);
+  StepProgressWindow(app);
+  StepProgressWindow(app, 3);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(ProgressWindowBar(w)->value(), 4);
+  // The work keeps the event loop away; its next step after the delay shows
+  // the window, centred over its parent, with the steps taken so far.
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  StepProgressWindow(app);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(ProgressWindowBar(w)->value(), 5);
+  EXPECT_EQ(ProgressWindowText(w)->text(), QStringLiteral("読み込み中"));
+  EXPECT_LE(std::abs(w->frameGeometry().center().x() - parent.frameGeometry().center().x()), 1);
+  CloseProgressWindow(app);
+  EXPECT_EQ(LastClosedProgressPosition(), 5);
+}
+
+TEST(ProgressWindow, AWindowThatWaitsShowsWhenTheEventLoopRunsPastItsDelay) {
+  CS13KaoCgEditApp app;
+  QWidget* w = CreateProgressWindow(nullptr, QStringLiteral("x"), 5, kaocg_ui::MakeListFont(), 50);
+  app.SetProgressWindow(w);
+  EXPECT_FALSE(w->isVisible());
+  // A message box of the load, say, runs the event loop.
+  QTest::qWait(150);
+  EXPECT_TRUE(w->isVisible());
+  CloseProgressWindow(app);
+}
+
+TEST(ProgressWindow, WorkOverBeforeTheDelayNeverShowsTheWindowAndStillCountsItsSteps) {
+  CS13KaoCgEditApp app;
+  QPointer<QWidget> w = CreateProgressWindow(nullptr, QStringLiteral("x"), 43, kaocg_ui::MakeListFont(), 60000);
+  app.SetProgressWindow(w);
+  for (int i = 0; i < 5; ++i) StepProgressWindow(app);
+  StepProgressWindow(app, 38);
+  EXPECT_FALSE(w->isVisible());
+  CloseProgressWindow(app);
+  EXPECT_EQ(LastClosedProgressPosition(), 43);
+  QTest::qWait(10);
+  EXPECT_TRUE(w.isNull());
+  EXPECT_EQ(FindProgressWindow(), nullptr);
 }
 
 }  // namespace

@@ -72,13 +72,16 @@ TEST_F(EditableArchivesTest, FirstRunCopiesAllThreeAndPreparesTheLargeOne) {
 }
 
 TEST_F(EditableArchivesTest, LaterRunsCopyOnlyWhatIsMissing) {
+  EXPECT_FALSE(EditableArchivesPresent(user_));
   int steps = 0;
   ASSERT_EQ(Prepare(&steps), PrepareResult::kOk);
+  EXPECT_TRUE(EditableArchivesPresent(user_));
   // The user's copies change from here on; a second run must keep them.
   fs::permissions(Copy(0), fs::perms::owner_write, fs::perm_options::add);
   std::fstream(Copy(0), std::ios::binary | std::ios::in | std::ios::out).seekp(8832 + 8).put(7);
   const std::vector<uint8_t> large = ReadFileBytes(Copy(0));
   fs::remove(Copy(1));
+  EXPECT_FALSE(EditableArchivesPresent(user_));
   std::ofstream(Source(1), std::ios::binary | std::ios::app).put('M');
 
   steps = 0;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QListView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -255,6 +256,44 @@ TEST_F(OfficerList, EveryItemHasOneSizeLongNamesAreCutAndWholeInTheTipAndWhenSel
   EXPECT_LE(used.width(), area.width());
   EXPECT_GE(whole.pixelSize(), 8);
   EXPECT_EQ(COfficerItemDelegate::WholeNameFont(view->font(), QStringLiteral("アイ"), area.size()), view->font());
+}
+
+// As painted: the selected item's whole name, "(変更)" and all, in the list's
+// own font, lies inside its own cell, so no next row can hide any of it.
+TEST_F(OfficerList, TheSelectedWholeNameIsPaintedInsideItsOwnCell) {
+  int longest = 0;
+  for (int r = 0; r < view->model()->rowCount(); ++r)
+    if (Officer(r)->GetName().size() > Officer(longest)->GetName().size()) longest = r;
+  Officer(longest)->SetFace(Officer(longest)->GetSavedFace() == otherFace ? 1 : otherFace);
+  view->FillOfficerList();
+  ASSERT_TRUE(Index(longest).data().toString().endsWith(QStringLiteral("(変更)")));
+
+  const QSize cell = view->visualRect(Index(0)).size();
+  QStyleOptionViewItem option;
+  option.rect = QRect(QPoint(cell.width(), cell.height()), cell);
+  option.font = view->font();
+  option.palette = view->palette();
+  option.state = QStyle::State_Selected | QStyle::State_Enabled;
+  QImage canvas(cell.width() * 3, cell.height() * 3, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::transparent);
+  {
+    QPainter p(&canvas);
+    view->itemDelegate()->paint(&p, option, Index(longest));
+  }
+  const QRgb highlight = option.palette.color(QPalette::Highlight).rgba();
+  int outside = 0, highlighted = 0, onBottomRow = 0;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x) {
+      const QRgb c = canvas.pixel(x, y);
+      if (!option.rect.contains(x, y)) outside += qAlpha(c) != 0;
+      if (c != highlight) continue;
+      ++highlighted;
+      onBottomRow += y == option.rect.bottom();
+    }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(highlighted, 0);
+  // The name's box ends inside the cell: it was not cut at the cell's edge.
+  EXPECT_EQ(onBottomRow, 0);
 }
 
 TEST_F(OfficerList, FillWithoutRosterLeavesTheListAsItWas) {

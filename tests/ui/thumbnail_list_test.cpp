@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -213,6 +214,65 @@ TEST(ThumbnailList, ReplaceReloadsOneUserSlot) {
   // Only user slots 0 ... 999 are replaced.
   ReplaceThumbnail(list, reader, messages, 1000);
   EXPECT_EQ(TopLeft(list.GetImage(1000)), ColourOf(2203 + 1000));
+}
+
+// Every pixel of a stored face keeps its colour in the list, however the
+// list holds it: painted as the lists paint it, the 60 x 60 part is the
+// stored picture's own. The list holds at most three bytes a pixel, and
+// equal faces once.
+TEST(ThumbnailList, KeepsEveryColourOfAFaceExactlyAndEqualFacesOnce) {
+  // Every bit of each channel varies across the picture and between
+  // pictures; the fourth byte of a stored pixel is not part of its colour.
+  auto colour = [](int n, int x, int y) {
+    return qRgb((x * 4 + n) & 0xFF, (y * 4 + 3 * n) & 0xFF, ((x ^ y) * 5 + n / 3) & 0xFF);
+  };
+  const int user = 2203, shipped = 6502;
+  kaocg_test::FakeFaceStore reader;
+  reader.paint = [&](int n, CDIB& dib) {
+    if (!dib.Create(64, 64, nullptr, 32)) return false;
+    for (int y = 0; y < 64; ++y) {
+      uint8_t* p = dib.GetPixelAddress(0, y);
+      for (int x = 0; x < 64; ++x, p += 4) {
+        // The user slots nobody filled are black alike.
+        const QRgb c = n <= user + 1099 ? qRgb(0, 0, 0) : colour(n, x, y);
+        p[0] = static_cast<uint8_t>(qBlue(c));
+        p[1] = static_cast<uint8_t>(qGreen(c));
+        p[2] = static_cast<uint8_t>(qRed(c));
+        p[3] = static_cast<uint8_t>(0x5A + x);
+      }
+    }
+    return true;
+  };
+  kaocg_test::FakeMessages messages;
+  CThumbnailList list;
+  BuildThumbnails(list, reader, messages, true, {});
+  list.WaitUntilAllDecoded();
+
+  for (int index : {1100, 1101, 1100 + 777, 2697}) {
+    const int n = shipped + index - 1100;
+    const QPixmap face = list.GetImage(index);
+    ASSERT_EQ(face.size(), QSize(60, 60));
+    EXPECT_LE(face.toImage().sizeInBytes(), 60 * 60 * 3) << index;
+    QImage painted(60, 60, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter(&painted).drawPixmap(0, 0, face);
+    int wrong = 0;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 60; ++x) wrong += painted.pixel(x, y) != colour(n, x, y);
+    EXPECT_EQ(wrong, 0) << "pixels changed in thumbnail " << index;
+  }
+  // Equal faces share one picture; different ones do not.
+  EXPECT_EQ(TopLeft(list.GetImage(0)), qRgb(0, 0, 0));
+  for (int k : {1, 500, 1099}) EXPECT_EQ(list.GetImage(k).cacheKey(), list.GetImage(0).cacheKey()) << k;
+  EXPECT_NE(list.GetImage(1100).cacheKey(), list.GetImage(1101).cacheKey());
+  EXPECT_NE(list.GetImage(1100).cacheKey(), list.GetImage(0).cacheKey());
+  // A replaced slot no longer shares the old picture, the others still do.
+  reader.paint = [](int n, CDIB& dib) { return kaocg_test::MakeFace(n, 64, dib); };
+  ReplaceThumbnail(list, reader, messages, 1);
+  EXPECT_EQ(TopLeft(list.GetImage(1)), ColourOf(user + 1));
+  EXPECT_EQ(TopLeft(list.GetImage(0)), qRgb(0, 0, 0));
+  EXPECT_EQ(TopLeft(list.GetImage(2)), qRgb(0, 0, 0));
+  EXPECT_TRUE(messages.messages.isEmpty());
 }
 
 TEST(ThumbnailList, FaceNumbersMapToTheirIndex) {
