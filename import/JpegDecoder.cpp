@@ -4,6 +4,7 @@
 #include "import/JpegRowQueue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -121,6 +122,12 @@ double ScaleOf(int n) {
   return (u == 0 && v == 0) ? C0Squared() : (u == 0 || v == 0) ? kC0 : 1.0;
 }
 
+// The dequantising inverse DCT that keeps the exact sums only where they
+// could give another byte (see IdctDequantBoundedAvx512); scaledQuant[n]
+// is quant[n] * Cu * Cv for coefficient n, rounded.
+using BoundedIdctKernel = void (*)(const std::int32_t* block, const std::int32_t* quant, const double* scaledQuant,
+                                   std::uint64_t mask, double level, std::int32_t* out, std::int64_t stride);
+
 #if defined(__x86_64__)
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
@@ -223,6 +230,134 @@ KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, doub
   IdctDequantAvx512(block, kUnitQuant.q, mask, level, out, 8);
 }
 
+// The exact sums cost 17 vector operations for every coefficient.  The same
+// transform split into rows and columns costs one for each coefficient and
+// eight for each row of coefficients, but rounds differently, so its
+// samples are kept only where that cannot change a byte.
+//
+// Why that is safe: let V be the real sum of the terms Cu * Cv * F(u, v) *
+// T[u][x] * T[v][y] (the cosines and C0 being the stored doubles), and S
+// the sum of |Cu * Cv * F(u, v)|, so that no term exceeds its share of S.
+// The exact sum rounds the scaled coefficient once, each product twice and
+// adds at most 64 terms one after the other: it lies within 66 * 2^-53 * S
+// of V (fused multiply-adds would only round less).  The split form rounds
+// the scaled coefficient and its table entry, eight fused multiply-adds per
+// row sum and eight per sample: within 20 * 2^-53 * S of V.  level + 0.25 *
+// sum is rounded once more on either side, by at most 2^-53 * (2048 + S).
+// So the two samples before truncation differ by less than 2^-50 * S +
+// 2^-40, far below B = 2^-40 * (S + 4096).  Truncation toward zero is
+// constant between consecutive integers; where the split form's sample
+// lies farther than B from every integer, the exact sample lies between
+// the same two integers and truncates to the same number.  Any sample
+// closer than that, or a block with S of 2^28 or more (where dequantising
+// might saturate), is done again the exact way.  Nearly every block takes
+// the split form alone; results never differ.
+#define KAOCG_AVX512_BOUNDED __attribute__((target("avx512f,avx512dq,bmi,bmi2")))
+
+// level + 0.25 * one row of sums truncated into out, and closest lowered to
+// each sample's distance to its nearest integer where that is nearer (a
+// double minus its rounding is exact).
+KAOCG_AVX512_BOUNDED inline void StoreBoundedRow(__m512d acc, __m512d lv, __m512d& closest, std::int32_t* out) {
+  // Masked forms with every lane selected: see StoreIdctRow.
+  const __mmask8 all = 0xFF;
+  const __m512d t = _mm512_fmadd_pd(acc, _mm512_set1_pd(0.25), lv);
+  const __m512d distance = _mm512_abs_pd(_mm512_maskz_reduce_pd(all, t, _MM_FROUND_TO_NEAREST_INT));
+  closest = _mm512_mask_min_pd(closest, all, closest, distance);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, t));
+}
+
+KAOCG_AVX512_BOUNDED void IdctDequantBoundedAvx512(
+    const std::int32_t* block, const std::int32_t* quant, const double* scaledQuant, std::uint64_t mask,
+    double level, std::int32_t* out, std::int64_t stride) {
+  // Bit v: row v of coefficients has one in mask.
+  std::uint64_t any = mask | (mask >> 4);
+  any |= any >> 2;
+  any |= any >> 1;
+  unsigned rows = static_cast<unsigned>(_pext_u64(any, 0x0101010101010101u));
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  __m512d total = a0;
+  alignas(64) double scaled[64];
+  while (rows != 0) {
+    const int v = __builtin_ctz(rows);
+    rows &= rows - 1;
+    // Lanes outside mask hold whatever the store holds there: zeroed.
+    const unsigned lanes = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
+    const __m512d s = _mm512_mul_pd(
+        _mm512_maskz_cvtepi32_pd(static_cast<__mmask8>(lanes),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * v))),
+        _mm512_loadu_pd(scaledQuant + 8 * v));
+    total = _mm512_add_pd(total, _mm512_abs_pd(s));
+    _mm512_store_pd(scaled + 8 * v, s);
+    // The row's sums across: sum over u of s[u] * T[u][x], over all eight
+    // u (zeros included): a loop over the coefficients alone would end at
+    // a different count each row, mispredicted more often than not.
+    const double* sv = scaled + 8 * v;
+    __m512d even = _mm512_mul_pd(_mm512_set1_pd(sv[0]), _mm512_loadu_pd(kCos[0]));
+    __m512d odd = _mm512_mul_pd(_mm512_set1_pd(sv[1]), _mm512_loadu_pd(kCos[1]));
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[2]), _mm512_loadu_pd(kCos[2]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[3]), _mm512_loadu_pd(kCos[3]), odd);
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[4]), _mm512_loadu_pd(kCos[4]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[5]), _mm512_loadu_pd(kCos[5]), odd);
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[6]), _mm512_loadu_pd(kCos[6]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[7]), _mm512_loadu_pd(kCos[7]), odd);
+    const __m512d r = _mm512_add_pd(even, odd);
+    const double* tv = kCos[v];
+    a0 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[0]), a0);
+    a1 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[1]), a1);
+    a2 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[2]), a2);
+    a3 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[3]), a3);
+    a4 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[4]), a4);
+    a5 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[5]), a5);
+    a6 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[6]), a6);
+    a7 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[7]), a7);
+  }
+  // (GCC 12's own reduction warns of an undefined operand.)
+  alignas(64) double parts[8];
+  _mm512_store_pd(parts, total);
+  const double sum = ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
+  if (!(sum < 268435456.0)) {
+    IdctDequantAvx512(block, quant, mask, level, out, stride);
+    return;
+  }
+  const __m512d bound = _mm512_set1_pd((sum + 4096.0) * 0x1p-40);
+  const __m512d lv = _mm512_set1_pd(level);
+  __m512d closest = _mm512_set1_pd(1.0);
+  StoreBoundedRow(a0, lv, closest, out);
+  StoreBoundedRow(a1, lv, closest, out + stride);
+  StoreBoundedRow(a2, lv, closest, out + 2 * stride);
+  StoreBoundedRow(a3, lv, closest, out + 3 * stride);
+  StoreBoundedRow(a4, lv, closest, out + 4 * stride);
+  StoreBoundedRow(a5, lv, closest, out + 5 * stride);
+  StoreBoundedRow(a6, lv, closest, out + 6 * stride);
+  StoreBoundedRow(a7, lv, closest, out + 7 * stride);
+  if (_mm512_cmp_pd_mask(closest, bound, _CMP_GT_OQ) != 0xFF)
+    IdctDequantAvx512(block, quant, mask, level, out, stride);
+}
+
+// Cu * Cv of every coefficient: the scaled quantisation table of a table
+// of ones.
+struct UnitScales {
+  double q[64];
+};
+const UnitScales& MakeUnitScales() {
+  static const UnitScales scales = [] {
+    UnitScales u{};
+    for (int n = 0; n < 64; ++n) u.q[n] = ScaleOf(n);
+    return u;
+  }();
+  return scales;
+}
+
+void IdctBoundedAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantBoundedAvx512(block, kUnitQuant.q, MakeUnitScales().q, mask, level, out, 8);
+}
+
+bool BoundedIdctRuns() {
+  static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                           __builtin_cpu_supports("bmi2");
+  return runs;
+}
+
 // Rows first to first + 3 of the sums, over every coefficient in mask in
 // natural order: eight running sums of four, which stay in registers
 // where sixteen would not.
@@ -301,6 +436,14 @@ IdctKernel ChooseIdctKernel() {
   return chosen;
 #else
   return IdctScalar;
+#endif
+}
+
+BoundedIdctKernel ChooseBoundedIdctKernel() {
+#if defined(__x86_64__)
+  return BoundedIdctRuns() ? IdctDequantBoundedAvx512 : nullptr;
+#else
+  return nullptr;
 #endif
 }
 
@@ -524,6 +667,170 @@ KAOCG_AVX2 void ConvertHalfChromaRowAvx2(const std::int32_t* y, const std::int32
 }
 #endif
 
+// The half-rate conversion in whole numbers, for samples in the range
+// where it gives the bytes of the double formula.  With |Y|, |Cb - 128|
+// and |Cr - 128| at most 4096 every product stays below 2^13 and every sum
+// below 2^14, so each rounding of the formula moves a value by at most
+// 2^-39.  The clamp and truncation of a value v are clamp(floor(v), 0, 255)
+// (anything below 0 gives 0 either way).
+// - Red: v = Y + pr rounded, pr = 1.402 (Cr - 128) as the formula rounds it.
+//   Y + floor(pr) is a double no larger than Y + pr, so v is not below
+//   it; and v stays below Y + floor(pr) + 1 while pr lies farther than
+//   2^-39 below the next whole number.  Then floor(v) = Y + floor(pr).
+//   Blue likewise.
+// - Green: v = (Y - pgb) - pgr, rounded twice, lies within 2^-38 of
+//   Y + w for the real w = -pgb - pgr; W = -pgb - pgr rounded lies
+//   within 2^-40 of w.  Where W lies farther than 2^-20 from every whole
+//   number, v lies between the same whole numbers as Y + W: floor(v) =
+//   Y + floor(W).  Where pgb and pgr are whole, nothing rounds at all.
+// A chroma sample outside that, or a row with a Y outside it, goes the
+// double way; the bytes are the same either way.
+constexpr double kWholeRange = 4096.0;
+constexpr double kNearWhole = 0x1p-20;
+
+// For each of n chroma samples: floor(pr), floor(W) and floor(pb) (see
+// above).  False when a sample is out of range or too near.
+bool PrepareWholeChromaScalar(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n, std::int32_t* red,
+                              std::int32_t* green, std::int32_t* blue) {
+  for (std::int64_t j = 0; j < n; ++j) {
+    const double cbv = static_cast<double>(cb[j]) - 128.0;
+    const double crv = static_cast<double>(cr[j]) - 128.0;
+    if (!(std::fabs(cbv) <= kWholeRange && std::fabs(crv) <= kWholeRange)) return false;
+    const double pr = 1.402 * crv, pgb = 0.3441 * cbv, pgr = 0.7139 * crv, pb = 1.7718 * cbv;
+    const double fr = std::floor(pr), fb = std::floor(pb);
+    if (!(pr - fr < 1.0 - kNearWhole && pb - fb < 1.0 - kNearWhole)) return false;
+    const double w = (0.0 - pgb) - pgr;
+    const double fw = std::floor(w);
+    const bool whole = pgb == std::floor(pgb) && pgr == std::floor(pgr);
+    if (!whole && !(w - fw > kNearWhole && w - fw < 1.0 - kNearWhole)) return false;
+    red[j] = static_cast<std::int32_t>(fr);
+    green[j] = static_cast<std::int32_t>(fw);
+    blue[j] = static_cast<std::int32_t>(fb);
+  }
+  return true;
+}
+
+inline std::uint8_t ClampWhole(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// n pixels from Y and the prepared chroma of pixel j / 2.  False when a Y
+// is out of range; the row is then to be converted the double way.
+bool ConvertWholeChromaScalar(const std::int32_t* y, const std::int32_t* red, const std::int32_t* green,
+                              const std::int32_t* blue, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
+                              std::int64_t n) {
+  for (std::int64_t j = 0; j < n; ++j) {
+    const std::int32_t yv = y[j];
+    if (yv < -4096 || yv > 4096) return false;
+    r[j] = ClampWhole(yv + red[j >> 1]);
+    g[j] = ClampWhole(yv + green[j >> 1]);
+    b[j] = ClampWhole(yv + blue[j >> 1]);
+  }
+  return true;
+}
+
+#if defined(__x86_64__)
+#define KAOCG_AVX512_WHOLE __attribute__((target("avx512f,avx512dq")))
+
+KAOCG_AVX512_WHOLE bool PrepareWholeChromaAvx512(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n,
+                                                 std::int32_t* red, std::int32_t* green, std::int32_t* blue) {
+  // Masked forms with every lane selected: see StoreIdctRow.
+  const __mmask8 all = 0xFF;
+  const __m512d k128 = _mm512_set1_pd(128.0);
+  const __m512d range = _mm512_set1_pd(kWholeRange);
+  const __m512d below = _mm512_set1_pd(1.0 - kNearWhole);
+  const __m512d near = _mm512_set1_pd(kNearWhole);
+  const __m512d zero = _mm512_setzero_pd();
+  std::int64_t j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m512d cbv = _mm512_sub_pd(LoadAsDouble8(cb + j), k128);
+    const __m512d crv = _mm512_sub_pd(LoadAsDouble8(cr + j), k128);
+    __mmask8 ok = _mm512_cmp_pd_mask(_mm512_abs_pd(cbv), range, _CMP_LE_OQ) &
+                  _mm512_cmp_pd_mask(_mm512_abs_pd(crv), range, _CMP_LE_OQ);
+    const __m512d pr = _mm512_mul_pd(_mm512_set1_pd(1.402), crv);
+    const __m512d pgb = _mm512_mul_pd(_mm512_set1_pd(0.3441), cbv);
+    const __m512d pgr = _mm512_mul_pd(_mm512_set1_pd(0.7139), crv);
+    const __m512d pb = _mm512_mul_pd(_mm512_set1_pd(1.7718), cbv);
+    const __m512d fr = _mm512_maskz_roundscale_pd(all, pr, _MM_FROUND_TO_NEG_INF);
+    const __m512d fb = _mm512_maskz_roundscale_pd(all, pb, _MM_FROUND_TO_NEG_INF);
+    ok &= _mm512_cmp_pd_mask(_mm512_sub_pd(pr, fr), below, _CMP_LT_OQ) &
+          _mm512_cmp_pd_mask(_mm512_sub_pd(pb, fb), below, _CMP_LT_OQ);
+    const __m512d w = _mm512_sub_pd(_mm512_sub_pd(zero, pgb), pgr);
+    const __m512d fw = _mm512_maskz_roundscale_pd(all, w, _MM_FROUND_TO_NEG_INF);
+    const __m512d d = _mm512_sub_pd(w, fw);
+    const __mmask8 clear = _mm512_cmp_pd_mask(d, near, _CMP_GT_OQ) & _mm512_cmp_pd_mask(d, below, _CMP_LT_OQ);
+    const __mmask8 whole =
+        _mm512_cmp_pd_mask(pgb, _mm512_maskz_roundscale_pd(all, pgb, _MM_FROUND_TO_NEG_INF), _CMP_EQ_OQ) &
+        _mm512_cmp_pd_mask(pgr, _mm512_maskz_roundscale_pd(all, pgr, _MM_FROUND_TO_NEG_INF), _CMP_EQ_OQ);
+    ok &= clear | whole;
+    if (ok != all) return false;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(red + j), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fr));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(green + j),
+                        _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fw));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blue + j), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fb));
+  }
+  return PrepareWholeChromaScalar(cb + j, cr + j, n - j, red + j, green + j, blue + j);
+}
+
+// Sixteen pixels of one colour: Y plus the prepared term of each pixel
+// pair, clamped to a byte.
+KAOCG_AVX512_WHOLE inline void StoreWhole16(std::uint8_t* p, __m512i y, const std::int32_t* terms, __m512i pairs) {
+  const __mmask16 every = 0xFFFF;
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i t = _mm512_maskz_permutexvar_epi32(every, pairs, _mm512_maskz_loadu_epi32(0x00FF, terms));
+  const __m512i v = _mm512_mask_max_epi32(zero, every, _mm512_add_epi32(y, t), zero);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_mask_cvtusepi32_epi8(_mm_setzero_si128(), every, v));
+}
+
+KAOCG_AVX512_WHOLE bool ConvertWholeChromaAvx512(const std::int32_t* y, const std::int32_t* red,
+                                                 const std::int32_t* green, const std::int32_t* blue,
+                                                 std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const __m512i pairs = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
+  const __m512i offset = _mm512_set1_epi32(4096);
+  const __m512i span = _mm512_set1_epi32(8192);
+  std::int64_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const __m512i yv = _mm512_loadu_si512(y + j);
+    // -4096 <= Y <= 4096, as one unsigned comparison.
+    if (_mm512_cmple_epu32_mask(_mm512_add_epi32(yv, offset), span) != 0xFFFF) return false;
+    StoreWhole16(r + j, yv, red + j / 2, pairs);
+    StoreWhole16(g + j, yv, green + j / 2, pairs);
+    StoreWhole16(b + j, yv, blue + j / 2, pairs);
+  }
+  return ConvertWholeChromaScalar(y + j, red + j / 2, green + j / 2, blue + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
+// The whole-number form where it runs: prepare once per chroma row, convert
+// each picture row.
+struct WholeChroma {
+  bool (*prepare)(const std::int32_t*, const std::int32_t*, std::int64_t, std::int32_t*, std::int32_t*,
+                  std::int32_t*);
+  bool (*convert)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
+                  std::uint8_t*, std::uint8_t*, std::uint8_t*, std::int64_t);
+};
+
+WholeChroma ChooseWholeChroma() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+    return {PrepareWholeChromaAvx512, ConvertWholeChromaAvx512};
+#endif
+  return {nullptr, nullptr};
+}
+
+// A half-rate converter made of the whole-number form and the double one
+// behind it, for the tests' list of forms.
+template <bool (*kPrepare)(const std::int32_t*, const std::int32_t*, std::int64_t, std::int32_t*, std::int32_t*,
+                           std::int32_t*),
+          bool (*kConvert)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
+                           std::uint8_t*, std::uint8_t*, std::uint8_t*, std::int64_t)>
+void ConvertHalfChromaWhole(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr, std::uint8_t* r,
+                            std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
+  const std::int64_t half = (n + 1) / 2;
+  std::vector<std::int32_t> terms(static_cast<std::size_t>(3 * half));
+  if (!kPrepare(cb, cr, half, terms.data(), terms.data() + half, terms.data() + 2 * half) ||
+      !kConvert(y, terms.data(), terms.data() + half, terms.data() + 2 * half, r, g, b, n))
+    ConvertHalfChromaRowScalar(y, cb, cr, r, g, b, n);
+}
+
 RowConverter HalfChromaRowConverter() {
 #if defined(__x86_64__)
   static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512
@@ -628,7 +935,7 @@ class McuRowFinisher {
  public:
   McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
       : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
-        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()), bounded_(ChooseBoundedIdctKernel()),
         convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
     direct_ = true;
     for (int c = 0; c < nf_; ++c)
@@ -640,6 +947,7 @@ class McuRowFinisher {
       k.hs = direct_ ? hmax_ / k.H : 1;
       k.vs = direct_ ? vmax_ / k.V : 1;
       k.quant = d.quant[d.frame[c].Tq & 3];
+      for (int n = 0; n < 64; ++n) k.scaledQuant[n] = static_cast<double>(k.quant[n]) * ScaleOf(n);
       k.stride = direct_ ? columns_ * k.H * 8 : columns_ * hmax_ * 8;
       const std::int64_t rows = direct_ ? k.V * 8 : vmax_ * 8;
       k.band = Allocate<std::int32_t>(static_cast<std::size_t>(k.stride * rows), kUnitNames[c]);
@@ -647,7 +955,14 @@ class McuRowFinisher {
     // The usual 4:2:0 and 4:2:2: chroma at half the rate across, converted
     // without replicating it first.
     halfChroma_ = nf_ == 3 && comp_[0].hs == 1 && comp_[1].hs == 2 && comp_[2].hs == 2;
-    if (halfChroma_) convert_ = HalfChromaRowConverter();
+    if (halfChroma_) {
+      convert_ = HalfChromaRowConverter();
+      whole_ = ChooseWholeChroma();
+      if (whole_.prepare != nullptr) {
+        half_ = (width_ + 1) / 2;
+        terms_ = Allocate<std::int32_t>(static_cast<std::size_t>(3 * half_), kUnitNames[1]);
+      }
+    }
     for (int c = 0; c < nf_; ++c)
       if (comp_[c].hs > 1 && !halfChroma_)
         comp_[c].wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
@@ -685,10 +1000,16 @@ class McuRowFinisher {
                 PlaceInUnit(k, v, h, true, samples);
             } else if (direct_) {
               // Straight into the band.
-              idct_(coef, k.quant, mask, level_,
-                    k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride);
+              std::int32_t* const at = k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8;
+              if (bounded_ != nullptr)
+                bounded_(coef, k.quant, k.scaledQuant, mask, level_, at, k.stride);
+              else
+                idct_(coef, k.quant, mask, level_, at, k.stride);
             } else {
-              idct_(coef, k.quant, mask, level_, samples, 8);
+              if (bounded_ != nullptr)
+                bounded_(coef, k.quant, k.scaledQuant, mask, level_, samples, 8);
+              else
+                idct_(coef, k.quant, mask, level_, samples, 8);
               PlaceInUnit(k, v, h, false, samples);
             }
           }
@@ -702,6 +1023,11 @@ class McuRowFinisher {
       }
     }
     const std::int32_t* rowOf[3] = {};
+    // The chroma rows whose terms terms_ holds (4:2:0 uses each for two
+    // picture rows), and whether they are in the whole-number range.
+    const std::int32_t* preparedCb = nullptr;
+    const std::int32_t* preparedCr = nullptr;
+    bool prepared = false;
     for (std::int64_t i = 0; i < vmax_ * 8; ++i) {
       for (int c = 0; c < nf_; ++c) {
         const Component& k = comp_[c];
@@ -715,7 +1041,18 @@ class McuRowFinisher {
       if (nf_ == 1) rowOf[1] = rowOf[2] = rowOf[0];
       const auto y = static_cast<std::int32_t>(row * vmax_ * 8 + i);
       const JpegRowTarget::Row out = target_.Place(y);
-      convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
+      bool done = false;
+      if (whole_.prepare != nullptr) {
+        std::int32_t* const red = terms_.get();
+        if (rowOf[1] != preparedCb || rowOf[2] != preparedCr) {
+          preparedCb = rowOf[1];
+          preparedCr = rowOf[2];
+          prepared = whole_.prepare(rowOf[1], rowOf[2], half_, red, red + half_, red + 2 * half_);
+        }
+        done = prepared && whole_.convert(rowOf[0], red, red + half_, red + 2 * half_, out.red, out.green,
+                                          out.blue, width_);
+      }
+      if (!done) convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
       target_.Written(y);
     }
   }
@@ -724,6 +1061,7 @@ class McuRowFinisher {
   struct Component {
     int H = 1, V = 1, hs = 1, vs = 1;
     const std::int32_t* quant = nullptr;
+    double scaledQuant[64] = {};
     std::int64_t stride = 0;  // elements per band row
     std::unique_ptr<std::int32_t[]> band;
     std::unique_ptr<std::int32_t[]> wide;  // one band row replicated across
@@ -762,9 +1100,13 @@ class McuRowFinisher {
   std::int64_t width_;
   double level_;
   IdctDequantKernel idct_;
+  BoundedIdctKernel bounded_;  // null where the machine lacks it
   RowConverter convert_;
   bool direct_ = true;
   bool halfChroma_ = false;
+  WholeChroma whole_{nullptr, nullptr};  // for half-rate chroma, where it runs
+  std::int64_t half_ = 0;                // chroma samples of a picture row
+  std::unique_ptr<std::int32_t[]> terms_;  // red, green and blue terms of half_ each
   Component comp_[3];
 };
 
@@ -785,6 +1127,7 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", IdctAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", IdctAvx512});
+  if (BoundedIdctRuns()) v.push_back({"avx512-bounded", IdctBoundedAvx512});
 #endif
   return v;
 }
@@ -794,7 +1137,10 @@ std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVarian
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", ConvertHalfChromaRowAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+    v.push_back({"whole-avx512", ConvertHalfChromaWhole<PrepareWholeChromaAvx512, ConvertWholeChromaAvx512>});
 #endif
+  v.push_back({"whole-plain", ConvertHalfChromaWhole<PrepareWholeChromaScalar, ConvertWholeChromaScalar>});
   return v;
 }
 
