@@ -252,7 +252,14 @@ KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, doub
 // closer than that, or a block with S of 2^28 or more (where dequantising
 // might saturate), is done again the exact way.  Nearly every block takes
 // the split form alone; results never differ.
-#define KAOCG_AVX512_BOUNDED __attribute__((target("avx512f,avx512dq,bmi,bmi2")))
+#define KAOCG_AVX512_BOUNDED __attribute__((target("avx512f,avx512dq")))
+
+// Bit v set: row v of the coefficients has one named in mask.
+inline unsigned RowsWithCoefficients(std::uint64_t mask) {
+  unsigned rows = 0;
+  for (int v = 0; v < 8; ++v) rows |= static_cast<unsigned>(((mask >> (8 * v)) & 0xFF) != 0) << v;
+  return rows;
+}
 
 // level + 0.25 * one row of sums truncated into out, and closest lowered to
 // each sample's distance to its nearest integer where that is nearer (a
@@ -269,11 +276,7 @@ KAOCG_AVX512_BOUNDED inline void StoreBoundedRow(__m512d acc, __m512d lv, __m512
 KAOCG_AVX512_BOUNDED void IdctDequantBoundedAvx512(
     const std::int32_t* block, const std::int32_t* quant, const double* scaledQuant, std::uint64_t mask,
     double level, std::int32_t* out, std::int64_t stride) {
-  // Bit v: row v of coefficients has one in mask.
-  std::uint64_t any = mask | (mask >> 4);
-  any |= any >> 2;
-  any |= any >> 1;
-  unsigned rows = static_cast<unsigned>(_pext_u64(any, 0x0101010101010101u));
+  unsigned rows = RowsWithCoefficients(mask);
   __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
   __m512d total = a0;
   alignas(64) double scaled[64];
@@ -353,8 +356,7 @@ void IdctBoundedAvx512(const std::int32_t* block, std::uint64_t mask, double lev
 }
 
 bool BoundedIdctRuns() {
-  static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-                           __builtin_cpu_supports("bmi2");
+  static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
   return runs;
 }
 
@@ -428,6 +430,106 @@ void DequantizeThen(const std::int32_t* block, const std::int32_t* quant, std::u
   for (int y = 0; y < 8; ++y) std::memcpy(out + y * stride, samples + 8 * y, 8 * sizeof(std::int32_t));
 }
 
+#if defined(__x86_64__)
+#define KAOCG_AVX2_FMA __attribute__((target("avx2,fma")))
+
+// Four samples of the split form's sums: level + 0.25 * sum truncated into
+// out, and closest lowered to their distances to the nearest integers.
+KAOCG_AVX2_FMA inline void StoreBoundedQuarter(__m256d acc, __m256d lv, __m256d& closest, std::int32_t* out) {
+  const __m256d t = _mm256_fmadd_pd(acc, _mm256_set1_pd(0.25), lv);
+  const __m256d off = _mm256_sub_pd(t, _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  closest = _mm256_min_pd(closest, _mm256_andnot_pd(_mm256_set1_pd(-0.0), off));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(t));
+}
+
+// IdctDequantBoundedAvx512 in four-lane vectors: the rows' sums across go
+// through memory, then the sums down are made for four rows of samples
+// at a time, whose sixteen running sums fit the registers.
+KAOCG_AVX2_FMA void IdctDequantBoundedAvx2(const std::int32_t* block, const std::int32_t* quant,
+                                           const double* scaledQuant, std::uint64_t mask, double level,
+                                           std::int32_t* out, std::int64_t stride) {
+  const unsigned present = RowsWithCoefficients(mask);
+  const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+  const __m256d magnitude = _mm256_set1_pd(-0.0);
+  __m256d total = _mm256_setzero_pd();
+  alignas(32) double across[64];
+  for (unsigned rows = present; rows != 0; rows &= rows - 1) {
+    const int v = __builtin_ctz(rows);
+    const unsigned lanes = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
+    __m256d s[2];
+    for (int h = 0; h < 2; ++h) {
+      // Lanes outside mask hold whatever the store holds there: zeroed.
+      const __m128i keep =
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(lanes >> (4 * h))), laneBits), laneBits);
+      const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * v + 4 * h)), keep);
+      s[h] = _mm256_mul_pd(_mm256_cvtepi32_pd(c), _mm256_loadu_pd(scaledQuant + 8 * v + 4 * h));
+      total = _mm256_add_pd(total, _mm256_andnot_pd(magnitude, s[h]));
+    }
+    alignas(32) double sv[8];
+    _mm256_store_pd(sv, s[0]);
+    _mm256_store_pd(sv + 4, s[1]);
+    __m256d lo0 = _mm256_mul_pd(_mm256_set1_pd(sv[0]), _mm256_loadu_pd(kCos[0]));
+    __m256d hi0 = _mm256_mul_pd(_mm256_set1_pd(sv[0]), _mm256_loadu_pd(kCos[0] + 4));
+    __m256d lo1 = _mm256_mul_pd(_mm256_set1_pd(sv[1]), _mm256_loadu_pd(kCos[1]));
+    __m256d hi1 = _mm256_mul_pd(_mm256_set1_pd(sv[1]), _mm256_loadu_pd(kCos[1] + 4));
+    for (int u = 2; u < 8; u += 2) {
+      lo0 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u]), _mm256_loadu_pd(kCos[u]), lo0);
+      hi0 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u]), _mm256_loadu_pd(kCos[u] + 4), hi0);
+      lo1 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u + 1]), _mm256_loadu_pd(kCos[u + 1]), lo1);
+      hi1 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u + 1]), _mm256_loadu_pd(kCos[u + 1] + 4), hi1);
+    }
+    _mm256_store_pd(across + 8 * v, _mm256_add_pd(lo0, lo1));
+    _mm256_store_pd(across + 8 * v + 4, _mm256_add_pd(hi0, hi1));
+  }
+  alignas(32) double parts[4];
+  _mm256_store_pd(parts, total);
+  const double sum = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+  if (!(sum < 268435456.0)) {
+    DequantizeThen<IdctAvx2>(block, quant, mask, level, out, stride);
+    return;
+  }
+  const __m256d lv = _mm256_set1_pd(level);
+  __m256d closest = _mm256_set1_pd(1.0);
+  for (int first = 0; first < 8; first += 4) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (unsigned rows = present; rows != 0; rows &= rows - 1) {
+      const int v = __builtin_ctz(rows);
+      const __m256d lo = _mm256_load_pd(across + 8 * v);
+      const __m256d hi = _mm256_load_pd(across + 8 * v + 4);
+      const double* tv = kCos[v] + first;
+      __m256d t = _mm256_set1_pd(tv[0]);
+      a0 = _mm256_fmadd_pd(lo, t, a0);
+      a1 = _mm256_fmadd_pd(hi, t, a1);
+      t = _mm256_set1_pd(tv[1]);
+      a2 = _mm256_fmadd_pd(lo, t, a2);
+      a3 = _mm256_fmadd_pd(hi, t, a3);
+      t = _mm256_set1_pd(tv[2]);
+      a4 = _mm256_fmadd_pd(lo, t, a4);
+      a5 = _mm256_fmadd_pd(hi, t, a5);
+      t = _mm256_set1_pd(tv[3]);
+      a6 = _mm256_fmadd_pd(lo, t, a6);
+      a7 = _mm256_fmadd_pd(hi, t, a7);
+    }
+    std::int32_t* const o = out + first * stride;
+    StoreBoundedQuarter(a0, lv, closest, o);
+    StoreBoundedQuarter(a1, lv, closest, o + 4);
+    StoreBoundedQuarter(a2, lv, closest, o + stride);
+    StoreBoundedQuarter(a3, lv, closest, o + stride + 4);
+    StoreBoundedQuarter(a4, lv, closest, o + 2 * stride);
+    StoreBoundedQuarter(a5, lv, closest, o + 2 * stride + 4);
+    StoreBoundedQuarter(a6, lv, closest, o + 3 * stride);
+    StoreBoundedQuarter(a7, lv, closest, o + 3 * stride + 4);
+  }
+  const __m256d bound = _mm256_set1_pd((sum + 4096.0) * 0x1p-40);
+  if (_mm256_movemask_pd(_mm256_cmp_pd(closest, bound, _CMP_GT_OQ)) != 0xF)
+    DequantizeThen<IdctAvx2>(block, quant, mask, level, out, stride);
+}
+
+void IdctBoundedAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantBoundedAvx2(block, kUnitQuant.q, MakeUnitScales().q, mask, level, out, 8);
+}
+#endif
+
 IdctKernel ChooseIdctKernel() {
 #if defined(__x86_64__)
   static const IdctKernel chosen = __builtin_cpu_supports("avx512f") ? IdctAvx512
@@ -441,7 +543,11 @@ IdctKernel ChooseIdctKernel() {
 
 BoundedIdctKernel ChooseBoundedIdctKernel() {
 #if defined(__x86_64__)
-  return BoundedIdctRuns() ? IdctDequantBoundedAvx512 : nullptr;
+  static const BoundedIdctKernel chosen =
+      BoundedIdctRuns() ? IdctDequantBoundedAvx512
+      : (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) ? IdctDequantBoundedAvx2
+                                                                          : nullptr;
+  return chosen;
 #else
   return nullptr;
 #endif
@@ -799,6 +905,75 @@ KAOCG_AVX512_WHOLE bool ConvertWholeChromaAvx512(const std::int32_t* y, const st
 }
 #endif
 
+#if defined(__x86_64__)
+KAOCG_AVX2 bool PrepareWholeChromaAvx2(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n,
+                                       std::int32_t* red, std::int32_t* green, std::int32_t* blue) {
+  const __m256d k128 = _mm256_set1_pd(128.0);
+  const __m256d range = _mm256_set1_pd(kWholeRange);
+  const __m256d below = _mm256_set1_pd(1.0 - kNearWhole);
+  const __m256d near = _mm256_set1_pd(kNearWhole);
+  const __m256d magnitude = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  std::int64_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m256d cbv = _mm256_sub_pd(LoadAsDouble(cb + j), k128);
+    const __m256d crv = _mm256_sub_pd(LoadAsDouble(cr + j), k128);
+    __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, cbv), range, _CMP_LE_OQ),
+                               _mm256_cmp_pd(_mm256_andnot_pd(magnitude, crv), range, _CMP_LE_OQ));
+    const __m256d pr = _mm256_mul_pd(_mm256_set1_pd(1.402), crv);
+    const __m256d pgb = _mm256_mul_pd(_mm256_set1_pd(0.3441), cbv);
+    const __m256d pgr = _mm256_mul_pd(_mm256_set1_pd(0.7139), crv);
+    const __m256d pb = _mm256_mul_pd(_mm256_set1_pd(1.7718), cbv);
+    const __m256d fr = _mm256_floor_pd(pr);
+    const __m256d fb = _mm256_floor_pd(pb);
+    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(pr, fr), below, _CMP_LT_OQ),
+                                         _mm256_cmp_pd(_mm256_sub_pd(pb, fb), below, _CMP_LT_OQ)));
+    const __m256d w = _mm256_sub_pd(_mm256_sub_pd(zero, pgb), pgr);
+    const __m256d fw = _mm256_floor_pd(w);
+    const __m256d d = _mm256_sub_pd(w, fw);
+    const __m256d clear = _mm256_and_pd(_mm256_cmp_pd(d, near, _CMP_GT_OQ), _mm256_cmp_pd(d, below, _CMP_LT_OQ));
+    const __m256d whole = _mm256_and_pd(_mm256_cmp_pd(pgb, _mm256_floor_pd(pgb), _CMP_EQ_OQ),
+                                        _mm256_cmp_pd(pgr, _mm256_floor_pd(pgr), _CMP_EQ_OQ));
+    ok = _mm256_and_pd(ok, _mm256_or_pd(clear, whole));
+    if (_mm256_movemask_pd(ok) != 0xF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + j), _mm256_cvttpd_epi32(fr));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(green + j), _mm256_cvttpd_epi32(fw));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + j), _mm256_cvttpd_epi32(fb));
+  }
+  return PrepareWholeChromaScalar(cb + j, cr + j, n - j, red + j, green + j, blue + j);
+}
+
+// Eight pixels of one colour: Y plus the prepared term of each pixel pair,
+// clamped to a byte.
+KAOCG_AVX2 inline void StoreWhole8(std::uint8_t* p, __m256i y, const std::int32_t* terms) {
+  // Terms 0..3 widened to 64 bits, each then taken twice.
+  const __m256i wide = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(terms)));
+  const __m256i t = _mm256_shuffle_epi32(wide, _MM_SHUFFLE(2, 2, 0, 0));
+  const __m256i v =
+      _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, t), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+  StoreBytes(p, _mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+KAOCG_AVX2 bool ConvertWholeChromaAvx2(const std::int32_t* y, const std::int32_t* red, const std::int32_t* green,
+                                       const std::int32_t* blue, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
+                                       std::int64_t n) {
+  const __m256i top = _mm256_set1_epi32(4096);
+  const __m256i bottom = _mm256_set1_epi32(-4096);
+  std::int64_t j = 0;
+  // Four terms are read for eight pixels: the last group stops where the
+  // terms do.
+  for (; j + 8 <= n; j += 8) {
+    const __m256i yv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + j));
+    const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(yv, top), _mm256_cmpgt_epi32(bottom, yv));
+    if (!_mm256_testz_si256(out, out)) return false;
+    StoreWhole8(r + j, yv, red + j / 2);
+    StoreWhole8(g + j, yv, green + j / 2);
+    StoreWhole8(b + j, yv, blue + j / 2);
+  }
+  return ConvertWholeChromaScalar(y + j, red + j / 2, green + j / 2, blue + j / 2, r + j, g + j, b + j, n - j);
+}
+#endif
+
 // The whole-number form where it runs: prepare once per chroma row, convert
 // each picture row.
 struct WholeChroma {
@@ -812,6 +987,7 @@ WholeChroma ChooseWholeChroma() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
     return {PrepareWholeChromaAvx512, ConvertWholeChromaAvx512};
+  if (__builtin_cpu_supports("avx2")) return {PrepareWholeChromaAvx2, ConvertWholeChromaAvx2};
 #endif
   return {nullptr, nullptr};
 }
@@ -1127,6 +1303,7 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", IdctAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", IdctAvx512});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) v.push_back({"avx2-bounded", IdctBoundedAvx2});
   if (BoundedIdctRuns()) v.push_back({"avx512-bounded", IdctBoundedAvx512});
 #endif
   return v;
@@ -1139,6 +1316,8 @@ std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVarian
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
     v.push_back({"whole-avx512", ConvertHalfChromaWhole<PrepareWholeChromaAvx512, ConvertWholeChromaAvx512>});
+  if (__builtin_cpu_supports("avx2"))
+    v.push_back({"whole-avx2", ConvertHalfChromaWhole<PrepareWholeChromaAvx2, ConvertWholeChromaAvx2>});
 #endif
   v.push_back({"whole-plain", ConvertHalfChromaWhole<PrepareWholeChromaScalar, ConvertWholeChromaScalar>});
   return v;
