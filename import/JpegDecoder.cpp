@@ -4,7 +4,6 @@
 #include "import/JpegRowQueue.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -773,240 +772,6 @@ KAOCG_AVX2 void ConvertHalfChromaRowAvx2(const std::int32_t* y, const std::int32
 }
 #endif
 
-// The half-rate conversion in whole numbers, for samples in the range
-// where it gives the bytes of the double formula.  With |Y|, |Cb - 128|
-// and |Cr - 128| at most 4096 every product stays below 2^13 and every sum
-// below 2^14, so each rounding of the formula moves a value by at most
-// 2^-39.  The clamp and truncation of a value v are clamp(floor(v), 0, 255)
-// (anything below 0 gives 0 either way).
-// - Red: v = Y + pr rounded, pr = 1.402 (Cr - 128) as the formula rounds it.
-//   Y + floor(pr) is a double no larger than Y + pr, so v is not below
-//   it; and v stays below Y + floor(pr) + 1 while pr lies farther than
-//   2^-39 below the next whole number.  Then floor(v) = Y + floor(pr).
-//   Blue likewise.
-// - Green: v = (Y - pgb) - pgr, rounded twice, lies within 2^-38 of
-//   Y + w for the real w = -pgb - pgr; W = -pgb - pgr rounded lies
-//   within 2^-40 of w.  Where W lies farther than 2^-20 from every whole
-//   number, v lies between the same whole numbers as Y + W: floor(v) =
-//   Y + floor(W).  Where pgb and pgr are whole, nothing rounds at all.
-// A chroma sample outside that, or a row with a Y outside it, goes the
-// double way; the bytes are the same either way.
-constexpr double kWholeRange = 4096.0;
-constexpr double kNearWhole = 0x1p-20;
-
-// For each of n chroma samples: floor(pr), floor(W) and floor(pb) (see
-// above).  False when a sample is out of range or too near.
-bool PrepareWholeChromaScalar(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n, std::int32_t* red,
-                              std::int32_t* green, std::int32_t* blue) {
-  for (std::int64_t j = 0; j < n; ++j) {
-    const double cbv = static_cast<double>(cb[j]) - 128.0;
-    const double crv = static_cast<double>(cr[j]) - 128.0;
-    if (!(std::fabs(cbv) <= kWholeRange && std::fabs(crv) <= kWholeRange)) return false;
-    const double pr = 1.402 * crv, pgb = 0.3441 * cbv, pgr = 0.7139 * crv, pb = 1.7718 * cbv;
-    const double fr = std::floor(pr), fb = std::floor(pb);
-    if (!(pr - fr < 1.0 - kNearWhole && pb - fb < 1.0 - kNearWhole)) return false;
-    const double w = (0.0 - pgb) - pgr;
-    const double fw = std::floor(w);
-    const bool whole = pgb == std::floor(pgb) && pgr == std::floor(pgr);
-    if (!whole && !(w - fw > kNearWhole && w - fw < 1.0 - kNearWhole)) return false;
-    red[j] = static_cast<std::int32_t>(fr);
-    green[j] = static_cast<std::int32_t>(fw);
-    blue[j] = static_cast<std::int32_t>(fb);
-  }
-  return true;
-}
-
-inline std::uint8_t ClampWhole(std::int32_t v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
-// n pixels from Y and the prepared chroma of pixel j / 2.  False when a Y
-// is out of range; the row is then to be converted the double way.
-bool ConvertWholeChromaScalar(const std::int32_t* y, const std::int32_t* red, const std::int32_t* green,
-                              const std::int32_t* blue, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
-                              std::int64_t n) {
-  for (std::int64_t j = 0; j < n; ++j) {
-    const std::int32_t yv = y[j];
-    if (yv < -4096 || yv > 4096) return false;
-    r[j] = ClampWhole(yv + red[j >> 1]);
-    g[j] = ClampWhole(yv + green[j >> 1]);
-    b[j] = ClampWhole(yv + blue[j >> 1]);
-  }
-  return true;
-}
-
-#if defined(__x86_64__)
-#define KAOCG_AVX512_WHOLE __attribute__((target("avx512f,avx512dq")))
-
-KAOCG_AVX512_WHOLE bool PrepareWholeChromaAvx512(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n,
-                                                 std::int32_t* red, std::int32_t* green, std::int32_t* blue) {
-  // Masked forms with every lane selected: see StoreIdctRow.
-  const __mmask8 all = 0xFF;
-  const __m512d k128 = _mm512_set1_pd(128.0);
-  const __m512d range = _mm512_set1_pd(kWholeRange);
-  const __m512d below = _mm512_set1_pd(1.0 - kNearWhole);
-  const __m512d near = _mm512_set1_pd(kNearWhole);
-  const __m512d zero = _mm512_setzero_pd();
-  std::int64_t j = 0;
-  for (; j + 8 <= n; j += 8) {
-    const __m512d cbv = _mm512_sub_pd(LoadAsDouble8(cb + j), k128);
-    const __m512d crv = _mm512_sub_pd(LoadAsDouble8(cr + j), k128);
-    __mmask8 ok = _mm512_cmp_pd_mask(_mm512_abs_pd(cbv), range, _CMP_LE_OQ) &
-                  _mm512_cmp_pd_mask(_mm512_abs_pd(crv), range, _CMP_LE_OQ);
-    const __m512d pr = _mm512_mul_pd(_mm512_set1_pd(1.402), crv);
-    const __m512d pgb = _mm512_mul_pd(_mm512_set1_pd(0.3441), cbv);
-    const __m512d pgr = _mm512_mul_pd(_mm512_set1_pd(0.7139), crv);
-    const __m512d pb = _mm512_mul_pd(_mm512_set1_pd(1.7718), cbv);
-    const __m512d fr = _mm512_maskz_roundscale_pd(all, pr, _MM_FROUND_TO_NEG_INF);
-    const __m512d fb = _mm512_maskz_roundscale_pd(all, pb, _MM_FROUND_TO_NEG_INF);
-    ok &= _mm512_cmp_pd_mask(_mm512_sub_pd(pr, fr), below, _CMP_LT_OQ) &
-          _mm512_cmp_pd_mask(_mm512_sub_pd(pb, fb), below, _CMP_LT_OQ);
-    const __m512d w = _mm512_sub_pd(_mm512_sub_pd(zero, pgb), pgr);
-    const __m512d fw = _mm512_maskz_roundscale_pd(all, w, _MM_FROUND_TO_NEG_INF);
-    const __m512d d = _mm512_sub_pd(w, fw);
-    const __mmask8 clear = _mm512_cmp_pd_mask(d, near, _CMP_GT_OQ) & _mm512_cmp_pd_mask(d, below, _CMP_LT_OQ);
-    const __mmask8 whole =
-        _mm512_cmp_pd_mask(pgb, _mm512_maskz_roundscale_pd(all, pgb, _MM_FROUND_TO_NEG_INF), _CMP_EQ_OQ) &
-        _mm512_cmp_pd_mask(pgr, _mm512_maskz_roundscale_pd(all, pgr, _MM_FROUND_TO_NEG_INF), _CMP_EQ_OQ);
-    ok &= clear | whole;
-    if (ok != all) return false;
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(red + j), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fr));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(green + j),
-                        _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fw));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blue + j), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, fb));
-  }
-  return PrepareWholeChromaScalar(cb + j, cr + j, n - j, red + j, green + j, blue + j);
-}
-
-// Sixteen pixels of one colour: Y plus the prepared term of each pixel
-// pair, clamped to a byte.
-KAOCG_AVX512_WHOLE inline void StoreWhole16(std::uint8_t* p, __m512i y, const std::int32_t* terms, __m512i pairs) {
-  const __mmask16 every = 0xFFFF;
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i t = _mm512_maskz_permutexvar_epi32(every, pairs, _mm512_maskz_loadu_epi32(0x00FF, terms));
-  const __m512i v = _mm512_mask_max_epi32(zero, every, _mm512_add_epi32(y, t), zero);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_mask_cvtusepi32_epi8(_mm_setzero_si128(), every, v));
-}
-
-KAOCG_AVX512_WHOLE bool ConvertWholeChromaAvx512(const std::int32_t* y, const std::int32_t* red,
-                                                 const std::int32_t* green, const std::int32_t* blue,
-                                                 std::uint8_t* r, std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
-  const __m512i pairs = _mm512_set_epi32(7, 7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0);
-  const __m512i offset = _mm512_set1_epi32(4096);
-  const __m512i span = _mm512_set1_epi32(8192);
-  std::int64_t j = 0;
-  for (; j + 16 <= n; j += 16) {
-    const __m512i yv = _mm512_loadu_si512(y + j);
-    // -4096 <= Y <= 4096, as one unsigned comparison.
-    if (_mm512_cmple_epu32_mask(_mm512_add_epi32(yv, offset), span) != 0xFFFF) return false;
-    StoreWhole16(r + j, yv, red + j / 2, pairs);
-    StoreWhole16(g + j, yv, green + j / 2, pairs);
-    StoreWhole16(b + j, yv, blue + j / 2, pairs);
-  }
-  return ConvertWholeChromaScalar(y + j, red + j / 2, green + j / 2, blue + j / 2, r + j, g + j, b + j, n - j);
-}
-#endif
-
-#if defined(__x86_64__)
-KAOCG_AVX2 bool PrepareWholeChromaAvx2(const std::int32_t* cb, const std::int32_t* cr, std::int64_t n,
-                                       std::int32_t* red, std::int32_t* green, std::int32_t* blue) {
-  const __m256d k128 = _mm256_set1_pd(128.0);
-  const __m256d range = _mm256_set1_pd(kWholeRange);
-  const __m256d below = _mm256_set1_pd(1.0 - kNearWhole);
-  const __m256d near = _mm256_set1_pd(kNearWhole);
-  const __m256d magnitude = _mm256_set1_pd(-0.0);
-  const __m256d zero = _mm256_setzero_pd();
-  std::int64_t j = 0;
-  for (; j + 4 <= n; j += 4) {
-    const __m256d cbv = _mm256_sub_pd(LoadAsDouble(cb + j), k128);
-    const __m256d crv = _mm256_sub_pd(LoadAsDouble(cr + j), k128);
-    __m256d ok = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(magnitude, cbv), range, _CMP_LE_OQ),
-                               _mm256_cmp_pd(_mm256_andnot_pd(magnitude, crv), range, _CMP_LE_OQ));
-    const __m256d pr = _mm256_mul_pd(_mm256_set1_pd(1.402), crv);
-    const __m256d pgb = _mm256_mul_pd(_mm256_set1_pd(0.3441), cbv);
-    const __m256d pgr = _mm256_mul_pd(_mm256_set1_pd(0.7139), crv);
-    const __m256d pb = _mm256_mul_pd(_mm256_set1_pd(1.7718), cbv);
-    const __m256d fr = _mm256_floor_pd(pr);
-    const __m256d fb = _mm256_floor_pd(pb);
-    ok = _mm256_and_pd(ok, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(pr, fr), below, _CMP_LT_OQ),
-                                         _mm256_cmp_pd(_mm256_sub_pd(pb, fb), below, _CMP_LT_OQ)));
-    const __m256d w = _mm256_sub_pd(_mm256_sub_pd(zero, pgb), pgr);
-    const __m256d fw = _mm256_floor_pd(w);
-    const __m256d d = _mm256_sub_pd(w, fw);
-    const __m256d clear = _mm256_and_pd(_mm256_cmp_pd(d, near, _CMP_GT_OQ), _mm256_cmp_pd(d, below, _CMP_LT_OQ));
-    const __m256d whole = _mm256_and_pd(_mm256_cmp_pd(pgb, _mm256_floor_pd(pgb), _CMP_EQ_OQ),
-                                        _mm256_cmp_pd(pgr, _mm256_floor_pd(pgr), _CMP_EQ_OQ));
-    ok = _mm256_and_pd(ok, _mm256_or_pd(clear, whole));
-    if (_mm256_movemask_pd(ok) != 0xF) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(red + j), _mm256_cvttpd_epi32(fr));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(green + j), _mm256_cvttpd_epi32(fw));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(blue + j), _mm256_cvttpd_epi32(fb));
-  }
-  return PrepareWholeChromaScalar(cb + j, cr + j, n - j, red + j, green + j, blue + j);
-}
-
-// Eight pixels of one colour: Y plus the prepared term of each pixel pair,
-// clamped to a byte.
-KAOCG_AVX2 inline void StoreWhole8(std::uint8_t* p, __m256i y, const std::int32_t* terms) {
-  // Terms 0..3 widened to 64 bits, each then taken twice.
-  const __m256i wide = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(terms)));
-  const __m256i t = _mm256_shuffle_epi32(wide, _MM_SHUFFLE(2, 2, 0, 0));
-  const __m256i v =
-      _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, t), _mm256_setzero_si256()), _mm256_set1_epi32(255));
-  StoreBytes(p, _mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-}
-
-KAOCG_AVX2 bool ConvertWholeChromaAvx2(const std::int32_t* y, const std::int32_t* red, const std::int32_t* green,
-                                       const std::int32_t* blue, std::uint8_t* r, std::uint8_t* g, std::uint8_t* b,
-                                       std::int64_t n) {
-  const __m256i top = _mm256_set1_epi32(4096);
-  const __m256i bottom = _mm256_set1_epi32(-4096);
-  std::int64_t j = 0;
-  // Four terms are read for eight pixels: the last group stops where the
-  // terms do.
-  for (; j + 8 <= n; j += 8) {
-    const __m256i yv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + j));
-    const __m256i out = _mm256_or_si256(_mm256_cmpgt_epi32(yv, top), _mm256_cmpgt_epi32(bottom, yv));
-    if (!_mm256_testz_si256(out, out)) return false;
-    StoreWhole8(r + j, yv, red + j / 2);
-    StoreWhole8(g + j, yv, green + j / 2);
-    StoreWhole8(b + j, yv, blue + j / 2);
-  }
-  return ConvertWholeChromaScalar(y + j, red + j / 2, green + j / 2, blue + j / 2, r + j, g + j, b + j, n - j);
-}
-#endif
-
-// The whole-number form where it runs: prepare once per chroma row, convert
-// each picture row.
-struct WholeChroma {
-  bool (*prepare)(const std::int32_t*, const std::int32_t*, std::int64_t, std::int32_t*, std::int32_t*,
-                  std::int32_t*);
-  bool (*convert)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
-                  std::uint8_t*, std::uint8_t*, std::uint8_t*, std::int64_t);
-};
-
-WholeChroma ChooseWholeChroma() {
-#if defined(__x86_64__)
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-    return {PrepareWholeChromaAvx512, ConvertWholeChromaAvx512};
-  if (__builtin_cpu_supports("avx2")) return {PrepareWholeChromaAvx2, ConvertWholeChromaAvx2};
-#endif
-  return {nullptr, nullptr};
-}
-
-// A half-rate converter made of the whole-number form and the double one
-// behind it, for the tests' list of forms.
-template <bool (*kPrepare)(const std::int32_t*, const std::int32_t*, std::int64_t, std::int32_t*, std::int32_t*,
-                           std::int32_t*),
-          bool (*kConvert)(const std::int32_t*, const std::int32_t*, const std::int32_t*, const std::int32_t*,
-                           std::uint8_t*, std::uint8_t*, std::uint8_t*, std::int64_t)>
-void ConvertHalfChromaWhole(const std::int32_t* y, const std::int32_t* cb, const std::int32_t* cr, std::uint8_t* r,
-                            std::uint8_t* g, std::uint8_t* b, std::int64_t n) {
-  const std::int64_t half = (n + 1) / 2;
-  std::vector<std::int32_t> terms(static_cast<std::size_t>(3 * half));
-  if (!kPrepare(cb, cr, half, terms.data(), terms.data() + half, terms.data() + 2 * half) ||
-      !kConvert(y, terms.data(), terms.data() + half, terms.data() + 2 * half, r, g, b, n))
-    ConvertHalfChromaRowScalar(y, cb, cr, r, g, b, n);
-}
-
 RowConverter HalfChromaRowConverter() {
 #if defined(__x86_64__)
   static const RowConverter chosen = __builtin_cpu_supports("avx512f") ? ConvertHalfChromaRowAvx512
@@ -1131,14 +896,7 @@ class McuRowFinisher {
     // The usual 4:2:0 and 4:2:2: chroma at half the rate across, converted
     // without replicating it first.
     halfChroma_ = nf_ == 3 && comp_[0].hs == 1 && comp_[1].hs == 2 && comp_[2].hs == 2;
-    if (halfChroma_) {
-      convert_ = HalfChromaRowConverter();
-      whole_ = ChooseWholeChroma();
-      if (whole_.prepare != nullptr) {
-        half_ = (width_ + 1) / 2;
-        terms_ = Allocate<std::int32_t>(static_cast<std::size_t>(3 * half_), kUnitNames[1]);
-      }
-    }
+    if (halfChroma_) convert_ = HalfChromaRowConverter();
     for (int c = 0; c < nf_; ++c)
       if (comp_[c].hs > 1 && !halfChroma_)
         comp_[c].wide = Allocate<std::int32_t>(static_cast<std::size_t>(width_), kUnitNames[c]);
@@ -1199,11 +957,6 @@ class McuRowFinisher {
       }
     }
     const std::int32_t* rowOf[3] = {};
-    // The chroma rows whose terms terms_ holds (4:2:0 uses each for two
-    // picture rows), and whether they are in the whole-number range.
-    const std::int32_t* preparedCb = nullptr;
-    const std::int32_t* preparedCr = nullptr;
-    bool prepared = false;
     for (std::int64_t i = 0; i < vmax_ * 8; ++i) {
       for (int c = 0; c < nf_; ++c) {
         const Component& k = comp_[c];
@@ -1217,18 +970,7 @@ class McuRowFinisher {
       if (nf_ == 1) rowOf[1] = rowOf[2] = rowOf[0];
       const auto y = static_cast<std::int32_t>(row * vmax_ * 8 + i);
       const JpegRowTarget::Row out = target_.Place(y);
-      bool done = false;
-      if (whole_.prepare != nullptr) {
-        std::int32_t* const red = terms_.get();
-        if (rowOf[1] != preparedCb || rowOf[2] != preparedCr) {
-          preparedCb = rowOf[1];
-          preparedCr = rowOf[2];
-          prepared = whole_.prepare(rowOf[1], rowOf[2], half_, red, red + half_, red + 2 * half_);
-        }
-        done = prepared && whole_.convert(rowOf[0], red, red + half_, red + 2 * half_, out.red, out.green,
-                                          out.blue, width_);
-      }
-      if (!done) convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
+      convert_(rowOf[0], rowOf[1], rowOf[2], out.red, out.green, out.blue, width_);
       target_.Written(y);
     }
   }
@@ -1280,9 +1022,6 @@ class McuRowFinisher {
   RowConverter convert_;
   bool direct_ = true;
   bool halfChroma_ = false;
-  WholeChroma whole_{nullptr, nullptr};  // for half-rate chroma, where it runs
-  std::int64_t half_ = 0;                // chroma samples of a picture row
-  std::unique_ptr<std::int32_t[]> terms_;  // red, green and blue terms of half_ each
   Component comp_[3];
 };
 
@@ -1314,12 +1053,7 @@ std::vector<jpegkernels::Variant<RowConverter>> jpegkernels::HalfChromaRowVarian
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", ConvertHalfChromaRowAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", ConvertHalfChromaRowAvx512});
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-    v.push_back({"whole-avx512", ConvertHalfChromaWhole<PrepareWholeChromaAvx512, ConvertWholeChromaAvx512>});
-  if (__builtin_cpu_supports("avx2"))
-    v.push_back({"whole-avx2", ConvertHalfChromaWhole<PrepareWholeChromaAvx2, ConvertWholeChromaAvx2>});
 #endif
-  v.push_back({"whole-plain", ConvertHalfChromaWhole<PrepareWholeChromaScalar, ConvertWholeChromaScalar>});
   return v;
 }
 

@@ -269,11 +269,10 @@ TEST(JpegColour, EveryHalfChromaConverterMatchesTheFormula) {
   }
 }
 
-// Every Cb and Cr pair over a range wider than the samples' and luminance
-// on both sides of 0 and 255: the forms that convert in whole numbers where
-// that gives the formula's bytes must give them for every pair, including
-// those whose green terms add up to a whole number (3441 Cb' + 7139 Cr' a
-// multiple of 10000, such as Cb' = -411, Cr' = 9) and those far outside.
+// Every Cb and Cr pair over a range wider than the samples', with
+// luminance on both sides of 0 and 255, including the pairs whose green
+// terms add up to a whole number (3441 Cb' + 7139 Cr' a multiple of 10000,
+// such as Cb' = -411, Cr' = 9), where the sum's rounding decides the byte.
 TEST(JpegColour, HalfChromaConvertersMatchTheFormulaForEveryChromaPair) {
   constexpr int kLow = -300, kHigh = 560;
   const auto variants = jpegkernels::HalfChromaRowVariants();
