@@ -121,6 +121,12 @@ double ScaleOf(int n) {
   return (u == 0 && v == 0) ? C0Squared() : (u == 0 || v == 0) ? kC0 : 1.0;
 }
 
+// The dequantising inverse DCT that keeps the exact sums only where they
+// could give another byte (see IdctDequantBoundedAvx512); scaledQuant[n]
+// is quant[n] * Cu * Cv for coefficient n, rounded.
+using BoundedIdctKernel = void (*)(const std::int32_t* block, const std::int32_t* quant, const double* scaledQuant,
+                                   std::uint64_t mask, double level, std::int32_t* out, std::int64_t stride);
+
 #if defined(__x86_64__)
 #define KAOCG_AVX2 __attribute__((target("avx2")))
 #define KAOCG_AVX512 __attribute__((target("avx512f")))
@@ -223,6 +229,136 @@ KAOCG_AVX512 void IdctAvx512(const std::int32_t* block, std::uint64_t mask, doub
   IdctDequantAvx512(block, kUnitQuant.q, mask, level, out, 8);
 }
 
+// The exact sums cost 17 vector operations for every coefficient.  The same
+// transform split into rows and columns costs one for each coefficient and
+// eight for each row of coefficients, but rounds differently, so its
+// samples are kept only where that cannot change a byte.
+//
+// Why that is safe: let V be the real sum of the terms Cu * Cv * F(u, v) *
+// T[u][x] * T[v][y] (the cosines and C0 being the stored doubles), and S
+// the sum of |Cu * Cv * F(u, v)|, so that no term exceeds its share of S.
+// The exact sum rounds the scaled coefficient once, each product twice and
+// adds at most 64 terms one after the other: it lies within 66 * 2^-53 * S
+// of V (fused multiply-adds would only round less).  The split form rounds
+// the scaled coefficient and its table entry, eight fused multiply-adds per
+// row sum and eight per sample: within 20 * 2^-53 * S of V.  level + 0.25 *
+// sum is rounded once more on either side, by at most 2^-53 * (2048 + S).
+// So the two samples before truncation differ by less than 2^-50 * S +
+// 2^-40, far below B = 2^-40 * (S + 4096).  Truncation toward zero is
+// constant between consecutive integers; where the split form's sample
+// lies farther than B from every integer, the exact sample lies between
+// the same two integers and truncates to the same number.  Any sample
+// closer than that, or a block with S of 2^28 or more (where dequantising
+// might saturate), is done again the exact way.  Nearly every block takes
+// the split form alone; results never differ.
+#define KAOCG_AVX512_BOUNDED __attribute__((target("avx512f,avx512dq")))
+
+// Bit v set: row v of the coefficients has one named in mask.
+inline unsigned RowsWithCoefficients(std::uint64_t mask) {
+  unsigned rows = 0;
+  for (int v = 0; v < 8; ++v) rows |= static_cast<unsigned>(((mask >> (8 * v)) & 0xFF) != 0) << v;
+  return rows;
+}
+
+// level + 0.25 * one row of sums truncated into out, and closest lowered to
+// each sample's distance to its nearest integer where that is nearer (a
+// double minus its rounding is exact).
+KAOCG_AVX512_BOUNDED inline void StoreBoundedRow(__m512d acc, __m512d lv, __m512d& closest, std::int32_t* out) {
+  // Masked forms with every lane selected: see StoreIdctRow.
+  const __mmask8 all = 0xFF;
+  const __m512d t = _mm512_fmadd_pd(acc, _mm512_set1_pd(0.25), lv);
+  const __m512d distance = _mm512_abs_pd(_mm512_maskz_reduce_pd(all, t, _MM_FROUND_TO_NEAREST_INT));
+  closest = _mm512_mask_min_pd(closest, all, closest, distance);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_mask_cvttpd_epi32(_mm256_setzero_si256(), all, t));
+}
+
+KAOCG_AVX512_BOUNDED void IdctDequantBoundedAvx512(
+    const std::int32_t* block, const std::int32_t* quant, const double* scaledQuant, std::uint64_t mask,
+    double level, std::int32_t* out, std::int64_t stride) {
+  unsigned rows = RowsWithCoefficients(mask);
+  __m512d a0 = _mm512_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+  __m512d total = a0;
+  alignas(64) double scaled[64];
+  while (rows != 0) {
+    const int v = __builtin_ctz(rows);
+    rows &= rows - 1;
+    // Lanes outside mask hold whatever the store holds there: zeroed.
+    const unsigned lanes = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
+    const __m512d s = _mm512_mul_pd(
+        _mm512_maskz_cvtepi32_pd(static_cast<__mmask8>(lanes),
+                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 8 * v))),
+        _mm512_loadu_pd(scaledQuant + 8 * v));
+    total = _mm512_add_pd(total, _mm512_abs_pd(s));
+    _mm512_store_pd(scaled + 8 * v, s);
+    // The row's sums across: sum over u of s[u] * T[u][x], over all eight
+    // u (zeros included): a loop over the coefficients alone would end at
+    // a different count each row, mispredicted more often than not.
+    const double* sv = scaled + 8 * v;
+    __m512d even = _mm512_mul_pd(_mm512_set1_pd(sv[0]), _mm512_loadu_pd(kCos[0]));
+    __m512d odd = _mm512_mul_pd(_mm512_set1_pd(sv[1]), _mm512_loadu_pd(kCos[1]));
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[2]), _mm512_loadu_pd(kCos[2]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[3]), _mm512_loadu_pd(kCos[3]), odd);
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[4]), _mm512_loadu_pd(kCos[4]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[5]), _mm512_loadu_pd(kCos[5]), odd);
+    even = _mm512_fmadd_pd(_mm512_set1_pd(sv[6]), _mm512_loadu_pd(kCos[6]), even);
+    odd = _mm512_fmadd_pd(_mm512_set1_pd(sv[7]), _mm512_loadu_pd(kCos[7]), odd);
+    const __m512d r = _mm512_add_pd(even, odd);
+    const double* tv = kCos[v];
+    a0 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[0]), a0);
+    a1 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[1]), a1);
+    a2 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[2]), a2);
+    a3 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[3]), a3);
+    a4 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[4]), a4);
+    a5 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[5]), a5);
+    a6 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[6]), a6);
+    a7 = _mm512_fmadd_pd(r, _mm512_set1_pd(tv[7]), a7);
+  }
+  // (GCC 12's own reduction warns of an undefined operand.)
+  alignas(64) double parts[8];
+  _mm512_store_pd(parts, total);
+  const double sum = ((parts[0] + parts[1]) + (parts[2] + parts[3])) + ((parts[4] + parts[5]) + (parts[6] + parts[7]));
+  if (!(sum < 268435456.0)) {
+    IdctDequantAvx512(block, quant, mask, level, out, stride);
+    return;
+  }
+  const __m512d bound = _mm512_set1_pd((sum + 4096.0) * 0x1p-40);
+  const __m512d lv = _mm512_set1_pd(level);
+  __m512d closest = _mm512_set1_pd(1.0);
+  StoreBoundedRow(a0, lv, closest, out);
+  StoreBoundedRow(a1, lv, closest, out + stride);
+  StoreBoundedRow(a2, lv, closest, out + 2 * stride);
+  StoreBoundedRow(a3, lv, closest, out + 3 * stride);
+  StoreBoundedRow(a4, lv, closest, out + 4 * stride);
+  StoreBoundedRow(a5, lv, closest, out + 5 * stride);
+  StoreBoundedRow(a6, lv, closest, out + 6 * stride);
+  StoreBoundedRow(a7, lv, closest, out + 7 * stride);
+  if (_mm512_cmp_pd_mask(closest, bound, _CMP_GT_OQ) != 0xFF)
+    IdctDequantAvx512(block, quant, mask, level, out, stride);
+}
+
+// Cu * Cv of every coefficient: the scaled quantisation table of a table
+// of ones.
+struct UnitScales {
+  double q[64];
+};
+const UnitScales& MakeUnitScales() {
+  static const UnitScales scales = [] {
+    UnitScales u{};
+    for (int n = 0; n < 64; ++n) u.q[n] = ScaleOf(n);
+    return u;
+  }();
+  return scales;
+}
+
+void IdctBoundedAvx512(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantBoundedAvx512(block, kUnitQuant.q, MakeUnitScales().q, mask, level, out, 8);
+}
+
+bool BoundedIdctRuns() {
+  static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+  return runs;
+}
+
 // Rows first to first + 3 of the sums, over every coefficient in mask in
 // natural order: eight running sums of four, which stay in registers
 // where sixteen would not.
@@ -293,6 +429,106 @@ void DequantizeThen(const std::int32_t* block, const std::int32_t* quant, std::u
   for (int y = 0; y < 8; ++y) std::memcpy(out + y * stride, samples + 8 * y, 8 * sizeof(std::int32_t));
 }
 
+#if defined(__x86_64__)
+#define KAOCG_AVX2_FMA __attribute__((target("avx2,fma")))
+
+// Four samples of the split form's sums: level + 0.25 * sum truncated into
+// out, and closest lowered to their distances to the nearest integers.
+KAOCG_AVX2_FMA inline void StoreBoundedQuarter(__m256d acc, __m256d lv, __m256d& closest, std::int32_t* out) {
+  const __m256d t = _mm256_fmadd_pd(acc, _mm256_set1_pd(0.25), lv);
+  const __m256d off = _mm256_sub_pd(t, _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
+  closest = _mm256_min_pd(closest, _mm256_andnot_pd(_mm256_set1_pd(-0.0), off));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(t));
+}
+
+// IdctDequantBoundedAvx512 in four-lane vectors: the rows' sums across go
+// through memory, then the sums down are made for four rows of samples
+// at a time, whose sixteen running sums fit the registers.
+KAOCG_AVX2_FMA void IdctDequantBoundedAvx2(const std::int32_t* block, const std::int32_t* quant,
+                                           const double* scaledQuant, std::uint64_t mask, double level,
+                                           std::int32_t* out, std::int64_t stride) {
+  const unsigned present = RowsWithCoefficients(mask);
+  const __m128i laneBits = _mm_setr_epi32(1, 2, 4, 8);
+  const __m256d magnitude = _mm256_set1_pd(-0.0);
+  __m256d total = _mm256_setzero_pd();
+  alignas(32) double across[64];
+  for (unsigned rows = present; rows != 0; rows &= rows - 1) {
+    const int v = __builtin_ctz(rows);
+    const unsigned lanes = static_cast<unsigned>(mask >> (8 * v)) & 0xFF;
+    __m256d s[2];
+    for (int h = 0; h < 2; ++h) {
+      // Lanes outside mask hold whatever the store holds there: zeroed.
+      const __m128i keep =
+          _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(lanes >> (4 * h))), laneBits), laneBits);
+      const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * v + 4 * h)), keep);
+      s[h] = _mm256_mul_pd(_mm256_cvtepi32_pd(c), _mm256_loadu_pd(scaledQuant + 8 * v + 4 * h));
+      total = _mm256_add_pd(total, _mm256_andnot_pd(magnitude, s[h]));
+    }
+    alignas(32) double sv[8];
+    _mm256_store_pd(sv, s[0]);
+    _mm256_store_pd(sv + 4, s[1]);
+    __m256d lo0 = _mm256_mul_pd(_mm256_set1_pd(sv[0]), _mm256_loadu_pd(kCos[0]));
+    __m256d hi0 = _mm256_mul_pd(_mm256_set1_pd(sv[0]), _mm256_loadu_pd(kCos[0] + 4));
+    __m256d lo1 = _mm256_mul_pd(_mm256_set1_pd(sv[1]), _mm256_loadu_pd(kCos[1]));
+    __m256d hi1 = _mm256_mul_pd(_mm256_set1_pd(sv[1]), _mm256_loadu_pd(kCos[1] + 4));
+    for (int u = 2; u < 8; u += 2) {
+      lo0 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u]), _mm256_loadu_pd(kCos[u]), lo0);
+      hi0 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u]), _mm256_loadu_pd(kCos[u] + 4), hi0);
+      lo1 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u + 1]), _mm256_loadu_pd(kCos[u + 1]), lo1);
+      hi1 = _mm256_fmadd_pd(_mm256_set1_pd(sv[u + 1]), _mm256_loadu_pd(kCos[u + 1] + 4), hi1);
+    }
+    _mm256_store_pd(across + 8 * v, _mm256_add_pd(lo0, lo1));
+    _mm256_store_pd(across + 8 * v + 4, _mm256_add_pd(hi0, hi1));
+  }
+  alignas(32) double parts[4];
+  _mm256_store_pd(parts, total);
+  const double sum = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+  if (!(sum < 268435456.0)) {
+    DequantizeThen<IdctAvx2>(block, quant, mask, level, out, stride);
+    return;
+  }
+  const __m256d lv = _mm256_set1_pd(level);
+  __m256d closest = _mm256_set1_pd(1.0);
+  for (int first = 0; first < 8; first += 4) {
+    __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (unsigned rows = present; rows != 0; rows &= rows - 1) {
+      const int v = __builtin_ctz(rows);
+      const __m256d lo = _mm256_load_pd(across + 8 * v);
+      const __m256d hi = _mm256_load_pd(across + 8 * v + 4);
+      const double* tv = kCos[v] + first;
+      __m256d t = _mm256_set1_pd(tv[0]);
+      a0 = _mm256_fmadd_pd(lo, t, a0);
+      a1 = _mm256_fmadd_pd(hi, t, a1);
+      t = _mm256_set1_pd(tv[1]);
+      a2 = _mm256_fmadd_pd(lo, t, a2);
+      a3 = _mm256_fmadd_pd(hi, t, a3);
+      t = _mm256_set1_pd(tv[2]);
+      a4 = _mm256_fmadd_pd(lo, t, a4);
+      a5 = _mm256_fmadd_pd(hi, t, a5);
+      t = _mm256_set1_pd(tv[3]);
+      a6 = _mm256_fmadd_pd(lo, t, a6);
+      a7 = _mm256_fmadd_pd(hi, t, a7);
+    }
+    std::int32_t* const o = out + first * stride;
+    StoreBoundedQuarter(a0, lv, closest, o);
+    StoreBoundedQuarter(a1, lv, closest, o + 4);
+    StoreBoundedQuarter(a2, lv, closest, o + stride);
+    StoreBoundedQuarter(a3, lv, closest, o + stride + 4);
+    StoreBoundedQuarter(a4, lv, closest, o + 2 * stride);
+    StoreBoundedQuarter(a5, lv, closest, o + 2 * stride + 4);
+    StoreBoundedQuarter(a6, lv, closest, o + 3 * stride);
+    StoreBoundedQuarter(a7, lv, closest, o + 3 * stride + 4);
+  }
+  const __m256d bound = _mm256_set1_pd((sum + 4096.0) * 0x1p-40);
+  if (_mm256_movemask_pd(_mm256_cmp_pd(closest, bound, _CMP_GT_OQ)) != 0xF)
+    DequantizeThen<IdctAvx2>(block, quant, mask, level, out, stride);
+}
+
+void IdctBoundedAvx2(const std::int32_t* block, std::uint64_t mask, double level, std::int32_t* out) {
+  IdctDequantBoundedAvx2(block, kUnitQuant.q, MakeUnitScales().q, mask, level, out, 8);
+}
+#endif
+
 IdctKernel ChooseIdctKernel() {
 #if defined(__x86_64__)
   static const IdctKernel chosen = __builtin_cpu_supports("avx512f") ? IdctAvx512
@@ -301,6 +537,18 @@ IdctKernel ChooseIdctKernel() {
   return chosen;
 #else
   return IdctScalar;
+#endif
+}
+
+BoundedIdctKernel ChooseBoundedIdctKernel() {
+#if defined(__x86_64__)
+  static const BoundedIdctKernel chosen =
+      BoundedIdctRuns() ? IdctDequantBoundedAvx512
+      : (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) ? IdctDequantBoundedAvx2
+                                                                          : nullptr;
+  return chosen;
+#else
+  return nullptr;
 #endif
 }
 
@@ -628,7 +876,7 @@ class McuRowFinisher {
  public:
   McuRowFinisher(const CJpegDecoder& d, const CJpegDecoder::McuGrid& grid, JpegRowTarget& target)
       : target_(target), nf_(d.Nf), hmax_(d.Hmax), vmax_(d.Vmax), columns_(grid.columns), width_(d.X),
-        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()),
+        level_(d.P == 8 ? 128.0 : 2048.0), idct_(ChooseIdctDequantKernel()), bounded_(ChooseBoundedIdctKernel()),
         convert_(d.Nf == 1 ? ConvertGreyRow : ColourRowConverter()) {
     direct_ = true;
     for (int c = 0; c < nf_; ++c)
@@ -640,6 +888,7 @@ class McuRowFinisher {
       k.hs = direct_ ? hmax_ / k.H : 1;
       k.vs = direct_ ? vmax_ / k.V : 1;
       k.quant = d.quant[d.frame[c].Tq & 3];
+      for (int n = 0; n < 64; ++n) k.scaledQuant[n] = static_cast<double>(k.quant[n]) * ScaleOf(n);
       k.stride = direct_ ? columns_ * k.H * 8 : columns_ * hmax_ * 8;
       const std::int64_t rows = direct_ ? k.V * 8 : vmax_ * 8;
       k.band = Allocate<std::int32_t>(static_cast<std::size_t>(k.stride * rows), kUnitNames[c]);
@@ -685,10 +934,16 @@ class McuRowFinisher {
                 PlaceInUnit(k, v, h, true, samples);
             } else if (direct_) {
               // Straight into the band.
-              idct_(coef, k.quant, mask, level_,
-                    k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8, k.stride);
+              std::int32_t* const at = k.band.get() + std::int64_t{v} * 8 * k.stride + (column * k.H + h) * 8;
+              if (bounded_ != nullptr)
+                bounded_(coef, k.quant, k.scaledQuant, mask, level_, at, k.stride);
+              else
+                idct_(coef, k.quant, mask, level_, at, k.stride);
             } else {
-              idct_(coef, k.quant, mask, level_, samples, 8);
+              if (bounded_ != nullptr)
+                bounded_(coef, k.quant, k.scaledQuant, mask, level_, samples, 8);
+              else
+                idct_(coef, k.quant, mask, level_, samples, 8);
               PlaceInUnit(k, v, h, false, samples);
             }
           }
@@ -724,6 +979,7 @@ class McuRowFinisher {
   struct Component {
     int H = 1, V = 1, hs = 1, vs = 1;
     const std::int32_t* quant = nullptr;
+    double scaledQuant[64] = {};
     std::int64_t stride = 0;  // elements per band row
     std::unique_ptr<std::int32_t[]> band;
     std::unique_ptr<std::int32_t[]> wide;  // one band row replicated across
@@ -762,6 +1018,7 @@ class McuRowFinisher {
   std::int64_t width_;
   double level_;
   IdctDequantKernel idct_;
+  BoundedIdctKernel bounded_;  // null where the machine lacks it
   RowConverter convert_;
   bool direct_ = true;
   bool halfChroma_ = false;
@@ -785,6 +1042,8 @@ std::vector<jpegkernels::Variant<IdctKernel>> jpegkernels::IdctVariants() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) v.push_back({"avx2", IdctAvx2});
   if (__builtin_cpu_supports("avx512f")) v.push_back({"avx512", IdctAvx512});
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) v.push_back({"avx2-bounded", IdctBoundedAvx2});
+  if (BoundedIdctRuns()) v.push_back({"avx512-bounded", IdctBoundedAvx512});
 #endif
   return v;
 }

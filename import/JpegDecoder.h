@@ -6,8 +6,12 @@
 // are taken in frame order.  Every other coding process (extended,
 // progressive, lossless, hierarchical, arithmetic) is refused.  The picture
 // comes out as three planes of red, green and blue bytes; chroma is
-// upsampled by repeating samples and the inverse DCT is the direct double
-// sum over a stored cosine table, truncated toward zero.
+// upsampled by repeating samples and the inverse DCT gives the samples of
+// the direct double sum over a stored cosine table, truncated toward zero.
+// (Where a machine has the instructions, a block's samples are first
+// formed by rows and columns, which rounds differently; they are kept only
+// where an error bound shows that they truncate to the same numbers, and
+// the block is summed the direct way otherwise.)
 //
 // Use: construct, AnalysisHeader(bytes), Decode(), take mRgbP, and
 // ReleaseTables().  Both entry points return 0 on success and a negative

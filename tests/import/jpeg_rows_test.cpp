@@ -269,6 +269,68 @@ TEST(JpegColour, EveryHalfChromaConverterMatchesTheFormula) {
   }
 }
 
+// Every Cb and Cr pair over a range wider than the samples', with
+// luminance on both sides of 0 and 255, including the pairs whose green
+// terms add up to a whole number (3441 Cb' + 7139 Cr' a multiple of 10000,
+// such as Cb' = -411, Cr' = 9), where the sum's rounding decides the byte.
+TEST(JpegColour, HalfChromaConvertersMatchTheFormulaForEveryChromaPair) {
+  constexpr int kLow = -300, kHigh = 560;
+  const auto variants = jpegkernels::HalfChromaRowVariants();
+  const int half = kHigh - kLow + 1;
+  const int n = 2 * half;
+  std::vector<std::int32_t> y(n), cb(half), cr(half);
+  std::vector<std::uint8_t> r(n), g(n), b(n);
+  for (int crValue = kLow; crValue <= kHigh; ++crValue) {
+    for (int j = 0; j < half; ++j) {
+      cb[j] = kLow + j;
+      cr[j] = crValue;
+    }
+    for (int j = 0; j < n; ++j) y[j] = (j * 37 + crValue * 11) % 700 - 220;
+    for (const auto& v : variants) {
+      v.fn(y.data(), cb.data(), cr.data(), r.data(), g.data(), b.data(), n);
+      for (int j = 0; j < n; ++j) {
+        const jpegtest::Rgb want = jpegtest::ReferenceColour(y[j], cb[j / 2], cr[j / 2]);
+        ASSERT_EQ(r[j], want.r) << v.name << " y " << y[j] << " cb " << cb[j / 2] << " cr " << crValue;
+        ASSERT_EQ(g[j], want.g) << v.name << " y " << y[j] << " cb " << cb[j / 2] << " cr " << crValue;
+        ASSERT_EQ(b[j], want.b) << v.name << " y " << y[j] << " cb " << cb[j / 2] << " cr " << crValue;
+      }
+    }
+  }
+}
+
+// Blocks whose exact samples lie on or a hair beside a whole number (a DC
+// of a multiple of 8 sums to just beside one), made to take the general
+// path by a zero coefficient named in the mask: a form that rounds its sums
+// differently must still truncate them as the direct sum does.
+TEST(JpegInverseDct, EveryKernelMatchesTheDirectSumBesideWholeNumbers) {
+  std::mt19937 rng(53);
+  std::uniform_int_distribution<int> position(1, 63);
+  const auto variants = jpegkernels::IdctVariants();
+  for (int dc = -1024; dc <= 1024; dc += 8) {
+    for (int precision : {8, 12}) {
+      Block f{};
+      f[0] = dc;
+      const int zero = position(rng);
+      const std::uint64_t mask = 1 | (std::uint64_t{1} << zero);
+      // Half the blocks also carry a pair of AC terms that cancel in some
+      // samples and not in others.
+      std::uint64_t pairMask = 0;
+      if (dc % 16 == 0) {
+        f[1] = 16;
+        f[7] = -16;
+        pairMask = (std::uint64_t{1} << 1) | (std::uint64_t{1} << 7);
+      }
+      const auto want = jpegtest::ReferenceIdct(f, precision);
+      for (const auto& v : variants) {
+        std::int32_t out[64];
+        v.fn(f.data(), mask | pairMask, precision == 8 ? 128.0 : 2048.0, out);
+        for (int i = 0; i < 64; ++i)
+          ASSERT_EQ(out[i], want[i]) << v.name << " dc " << dc << " precision " << precision << " sample " << i;
+      }
+    }
+  }
+}
+
 // Large coefficients on both sides of the size up to which a kernel may
 // leave out the clamp, with sums that stay inside 32 bits.
 TEST(JpegInverseDct, EveryKernelMatchesTheDirectSumNearTheClampLimit) {
