@@ -117,3 +117,13 @@ void CS13KaoCgEditDoc::OnCloseDocument() {
   if (m_services.thumbnails) m_services.thumbnails->Destroy();
   m_fontsReleased = true;
 }
+
+// Replaced by the undo step on merge: a plain assignment, which the roster
+// reports as modified until the next save.
+void CS13KaoCgEditDoc::ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace,
+                                            const QString& stepText) {
+  (void)stepText;
+  if (!m_roster) return;
+  for (const auto& [officer, face] : officerAndFace)
+    if (officer >= 0 && officer < m_roster->GetCount()) m_roster->GetOfficer(officer)->SetFace(face);
+}

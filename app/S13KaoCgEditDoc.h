@@ -12,6 +12,8 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/MainFrame.h"
 #include "facedata/Installation.h"
@@ -53,6 +55,10 @@ class CS13KaoCgEditDoc : public QObject, public IMainFrameDocument, public kaocg
   void SetLastCategoryPosition(int position) override { m_lastCategoryPosition = position; }
   std::uint32_t ReadGuideSetting(int guide) override;
   void WriteGuideSetting(int guide, std::uint32_t value) override;
+
+  // Gives officers (roster positions) faces (face numbers as the roster
+  // stores them) as one step of the user's, named stepText; unsaved.
+  void ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace, const QString& stepText);
 
   // IMainFrameDocument
   bool HasRoster() const override { return m_roster != nullptr; }

@@ -370,4 +370,18 @@ bool ReadFacePackFile(const std::string& path, std::vector<std::uint8_t>* bytes,
   return true;
 }
 
+bool WriteFacePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason) {
+  platform::IFiles& files = *platform::Current().files;
+  std::string created;
+  std::unique_ptr<platform::File> file = files.CreateBeside(path, &created);
+  if (!file) return Refuse(reason, "cannot be created (the folder may be read-only)");
+  const bool written = file->Write(bytes.data(), bytes.size()) && file->Flush();
+  file.reset();
+  if (!written || !files.ReplaceFile(created, path)) {
+    files.DeleteFile(created);
+    return Refuse(reason, "cannot be written (the disk may be full)");
+  }
+  return true;
+}
+
 }  // namespace kaocg_func

@@ -118,6 +118,10 @@ class FacePackReader {
   std::uint64_t inflated_ = 0;  // bytes inflated so far, against the total cap
 };
 
+// Writes a pack file whole or not at all: a new file beside it, flushed and
+// put in its place. False with the reason.
+bool WriteFacePackFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string* reason);
+
 // Reads a pack file into memory, refusing one over kMaxPackFileBytes.
 bool ReadFacePackFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason);
 

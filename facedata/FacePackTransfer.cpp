@@ -254,6 +254,14 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
   out.reused.assign(manifest.faces.size(), false);
   FaceEntries storedEntries;
   for (std::size_t i = 0; i < manifest.faces.size(); ++i) {
+    // With no face registered there is nothing to compare: reading the
+    // pictures is the check, and their encoding waits for the registration.
+    if (registered.empty()) {
+      CDIB canvases[kFaceSizeCount];
+      if (!PackCanvases(pack, i, canvases, reason)) return false;
+      out.toRegister.push_back(i);
+      continue;
+    }
     if (!PackEntries(pack, i, &entries, reason)) return false;
     const auto [first, last] = registered.equal_range(KeyOf(entries));
     for (auto it = first; it != last && out.target[i] < 0; ++it) {
@@ -274,7 +282,7 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
     return Refuse(reason, "the pack needs " + std::to_string(out.toRegister.size()) + " free user slots; " +
                               std::to_string(free.size()) + " are free");
   for (std::size_t k = 0; k < out.toRegister.size(); ++k) {
-    out.slots.push_back(free[k]);
+    out.newFaces.push_back(free[k]);
     out.target[out.toRegister[k]] = free[k];
   }
 
@@ -320,12 +328,12 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
 
 RegistrationResult RegisterPackFaces(const kaocg::Installation& installation, FacePackReader& pack,
                                      const PackImportPlan& plan) {
-  if (plan.slots.empty()) {
+  if (plan.newFaces.empty()) {
     RegistrationResult nothing;
     nothing.large = nothing.medium = nothing.small = true;
     return nothing;
   }
-  return RegisterUserFaces(installation, plan.slots,
+  return RegisterUserFaces(installation, plan.newFaces,
                            [&pack, &plan](std::size_t k, CDIB (&pictures)[kFaceSizeCount], std::string* reason) {
                              return PackCanvases(pack, plan.toRegister[k], pictures, reason);
                            });

@@ -47,7 +47,7 @@ struct PackImportPlan {
   std::vector<int> target;             // per pack face: the face number it ends up as
   std::vector<bool> reused;            // per pack face: already registered pixel for pixel
   std::vector<std::size_t> toRegister; // pack faces that go into free slots, in slot order
-  std::vector<int> slots;              // their face numbers
+  std::vector<int> newFaces;            // their face numbers
   std::size_t freeSlots = 0;           // free registrable slots before the import
   std::vector<std::pair<int, int>> assignments;  // roster index and face number
   std::vector<std::string> notApplied;           // one line per assignment left out, with the reason

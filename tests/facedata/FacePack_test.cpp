@@ -304,7 +304,7 @@ TEST_F(FacePackTransfer, AnExportedPackImportsElsewhereAsTheSameFacesAndItsAssig
   PackImportPlan plan;
   ASSERT_TRUE(Plan(to, target, exported.bytes, reader, &plan, &reason)) << reason;
   EXPECT_EQ(plan.freeSlots, 999u);
-  EXPECT_EQ(plan.slots, (std::vector<int>{1701, 1702}));
+  EXPECT_EQ(plan.newFaces, (std::vector<int>{1701, 1702}));
   EXPECT_EQ(plan.target, (std::vector<int>{1701, 1702}));
   EXPECT_EQ(plan.assignments, (std::vector<std::pair<int, int>>{{4, 1702}, {6, shipped}}));
   EXPECT_TRUE(plan.notApplied.empty());
@@ -317,7 +317,7 @@ TEST_F(FacePackTransfer, AnExportedPackImportsElsewhereAsTheSameFacesAndItsAssig
   FacePackReader again;
   PackImportPlan second;
   ASSERT_TRUE(Plan(to, target, exported.bytes, again, &second, &reason)) << reason;
-  EXPECT_TRUE(second.slots.empty());
+  EXPECT_TRUE(second.newFaces.empty());
   EXPECT_EQ(second.target, (std::vector<int>{1701, 1702}));
   EXPECT_EQ(second.reused, (std::vector<bool>{true, true}));
 }
@@ -347,7 +347,7 @@ TEST_F(FacePackTransfer, AssignmentsThatDoNotMatchOrComeFromTheOtherEditionAreLi
   ASSERT_TRUE(Plan(inst, roster, PackOf(m, entries), other, &plan, &reason)) << reason;
   EXPECT_TRUE(plan.assignments.empty());
   EXPECT_EQ(plan.notApplied.size(), 5u);
-  EXPECT_EQ(plan.slots, (std::vector<int>{1700}));  // faces still come
+  EXPECT_EQ(plan.newFaces, (std::vector<int>{1700}));  // faces still come
 }
 
 TEST_F(FacePackTransfer, APackNeedingMoreFreeSlotsThanThereAreIsRefusedNamingHowManyAreFree) {
@@ -408,7 +408,7 @@ TEST_F(FacePackTransfer, APacksRegistrationFailedAtAnyChangeLeavesEveryFaceOldOr
   PackImportPlan plan;
   std::string reason;
   ASSERT_TRUE(Plan(inst, roster, pack, reader, &plan, &reason)) << reason;
-  ASSERT_EQ(plan.slots, (std::vector<int>{1700, 1702, 1703}));
+  ASSERT_EQ(plan.newFaces, (std::vector<int>{1700, 1702, 1703}));
 
   // The old state, put back between runs: the watched entries and bitmaps.
   const fs::path grp = fs::path(inst.userFolder) / "GRP";

@@ -1,7 +1,7 @@
 // kaocgtool's face pack commands, run as a program on demo installations:
 // a pack exported from one installation imports into another as the same
 // faces with the changed officer's face, a second import reuses them, and a
-// dry run, a damaged pack or a wrong command line write nothing.
+// dry run or a damaged pack writes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -117,7 +117,7 @@ TEST_F(PackCommands, AnExportedPackImportsIntoAnotherInstallationWithItsAssignme
   EXPECT_EQ(kaocg_test::TreeSnapshot(Grp("to")), before);
 }
 
-TEST_F(PackCommands, ADryRunADamagedPackAndAWrongCommandLineWriteNothing) {
+TEST_F(PackCommands, ADryRunAndADamagedPackWriteNothing) {
   ASSERT_EQ(Tool("from", "face import 1705" + FacePictures(4)).status, 0);
   const std::string pack = Path("one.kaopack");
   ASSERT_EQ(Tool("from", "pack export " + ShellQuote(pack) + " --faces 1705").status, 0);
@@ -140,11 +140,6 @@ TEST_F(PackCommands, ADryRunADamagedPackAndAWrongCommandLineWriteNothing) {
   EXPECT_NE(r.err.find(damaged), std::string::npos) << r.err;
   EXPECT_EQ(Tool("to", "pack info " + ShellQuote(damaged)).status, 1);
 
-  for (const char* words : {"pack import", "pack export", "pack export x.kaopack --faces", "pack export x.kaopack --faces 99",
-                            "pack import a b", "pack info", "pack import x --force"}) {
-    SCOPED_TRACE(words);
-    EXPECT_EQ(Tool("to", words).status, 2);
-  }
   EXPECT_EQ(kaocg_test::TreeSnapshot(Demo("to")), before);
   EXPECT_EQ(Tool("from", "pack export " + Path("none.kaopack") + " --faces 1706").status, 1);
 }

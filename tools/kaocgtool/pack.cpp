@@ -151,7 +151,7 @@ int Import(const Args& input) {
   for (const auto& [position, face] : plan.assignments)
     std::printf("position %d %s -> face %d\n", position, roster.GetOfficer(position)->GetNameUtf8().c_str(), face);
   for (const std::string& line : plan.notApplied) std::printf("not applied: %s\n", line.c_str());
-  std::printf("%zu new faces (%zu user slots free), %zu assignments, %zu not applied%s\n", plan.slots.size(),
+  std::printf("%zu new faces (%zu user slots free), %zu assignments, %zu not applied%s\n", plan.newFaces.size(),
               plan.freeSlots, plan.assignments.size(), plan.notApplied.size(), dryRun ? "; nothing written" : "");
   if (dryRun) return std::fflush(stdout) == 0 ? kExitOk : Fail("pack import: cannot write the listing");
 
