@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/FacePackCommands.h"
 #include "app/MainFrame.h"
 #include "app/S13KaoCgEditDoc.h"
 #include "app/startup/Environment.h"
@@ -63,6 +64,9 @@ void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& ins
   connect(view, &CS13KaoCgEditView::titleAndMenuRefreshRequested, m_frame.get(), &CMainFrame::RefreshTitleAndMenu);
   connect(m_document.get(), &CS13KaoCgEditDoc::rosterLoaded, view, &CS13KaoCgEditView::FillOfficerList);
   connect(m_document.get(), &CS13KaoCgEditDoc::facesChanged, view, &CS13KaoCgEditView::OnFacesChanged);
+  m_packCommands = std::make_unique<CFacePackCommands>(*m_document, services, m_frame.get(),
+                                                       [view] { view->FillOfficerList(); });
+  m_packCommands->AddToMenu(*m_frame);
   view->OnInitialUpdate();
 }
 

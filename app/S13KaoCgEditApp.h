@@ -53,6 +53,7 @@ class CEditorWindowFinder : public platform::IWindowFinder {
 // mutex.
 QString EditorSocketName();
 
+class CFacePackCommands;
 class CS13KaoCgEditApp : public QObject {
   Q_OBJECT
 
@@ -109,5 +110,7 @@ class CS13KaoCgEditApp : public QObject {
   std::unique_ptr<kaocg_func::IFaceStore> m_sharedFaces;
   std::unique_ptr<CS13KaoCgEditDoc> m_document;
   std::unique_ptr<CMainFrame> m_frame;
+  // The face pack commands of the frame's menu.
+  std::unique_ptr<CFacePackCommands> m_packCommands;
   QLocalServer* m_server = nullptr;
 };

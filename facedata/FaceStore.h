@@ -4,6 +4,7 @@
 // place.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -39,6 +40,10 @@ class IFaceStore {
   // first, every one even after a failure; a store that can do better
   // registers the three as one unit.
   virtual bool RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small);
+  // Runs work that opens the installation's archives itself (a face pack's
+  // export or import) with the archives to itself: no read of another
+  // thread meets it. This one just runs it.
+  virtual bool RunExclusively(const std::function<bool()>& work) { return work(); }
 };
 
 // The face archives of one installation.

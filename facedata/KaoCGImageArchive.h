@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/Installation.h"
@@ -109,5 +111,17 @@ struct RegistrationResult {
 };
 RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
                                         CDIB* medium, CDIB* small);
+
+// Registers several faces as one unit, through the same journal: afterwards
+// every face's three sizes are new, or every slot is as it was and the
+// result names the file and the reason. faceNumbers are distinct user faces
+// (kFirstUserFace to kLastRegistrableFace); canvases(i, pictures, reason)
+// fills the three canvases of face i, indexed by face size, as
+// RegisterImportedFace takes them. It is asked once per face, after the
+// journal is on the disk, so that the pictures of a thousand faces are never
+// all held at once; a false answer (with a reason) undoes the run.
+using FaceCanvasSource = std::function<bool(std::size_t i, CDIB (&pictures)[kFaceSizeCount], std::string* reason)>;
+RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, const std::vector<int>& faceNumbers,
+                                     const FaceCanvasSource& canvases);
 
 }  // namespace kaocg_func

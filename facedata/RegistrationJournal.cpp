@@ -10,6 +10,7 @@
 #include "facedata/ImageArchiveFormat.h"
 #include "facedata/KaoCGImageArchive.h"
 #include "facedata/LinkArchive.h"
+#include "import/DIB.h"
 #include "platform/File.h"
 #include "platform/FileAttributes.h"
 #include "platform/FlushTogether.h"
@@ -47,8 +48,9 @@ constexpr CrcTables MakeCrcTables() {
 constexpr CrcTables kCrc = MakeCrcTables();
 static_assert(kCrc[0][1] == 0x77073096u && kCrc[0][255] == 0x2D02EF8Du);
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t c = 0xFFFFFFFFu;
+// The running register of a CRC-32 over data, from 0xFFFFFFFF; the checksum
+// is the register's complement at the end.
+std::uint32_t Crc32Update(std::uint32_t c, const std::uint8_t* data, std::size_t size) {
   std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     const std::uint32_t lo = c ^ (std::uint32_t{data[i]} | std::uint32_t{data[i + 1]} << 8 |
@@ -57,7 +59,11 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
         kCrc[3][data[i + 4]] ^ kCrc[2][data[i + 5]] ^ kCrc[1][data[i + 6]] ^ kCrc[0][data[i + 7]];
   }
   for (; i < size; ++i) c = kCrc[0][(c ^ data[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return c;
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  return Crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
 }
 
 std::uint64_t LoadLE64(const std::uint8_t* p) { return std::uint64_t{LoadLE32(p)} | std::uint64_t{LoadLE32(p + 4)} << 32; }
@@ -123,6 +129,8 @@ HeldArchive* FindHeld(std::vector<HeldArchive>& held, int archiveType) {
   return nullptr;
 }
 
+std::optional<Failure> FlushHeld(std::vector<HeldArchive>& held);
+
 // Writes the bytes of every range into its archive and flushes each archive.
 std::optional<Failure> WriteRanges(std::vector<HeldArchive>& held, const std::vector<JournalRange>& ranges) {
   for (const JournalRange& r : ranges) {
@@ -130,14 +138,7 @@ std::optional<Failure> WriteRanges(std::vector<HeldArchive>& held, const std::ve
     if (!h || !h->file->Seek(r.offset) || !h->file->Write(r.bytes.data(), r.bytes.size()))
       return Failure{h ? h->path : std::string(), "cannot be written (the disk may be full)"};
   }
-  std::vector<std::function<bool()>> flushes;
-  std::vector<char> flushed(held.size(), 0);
-  for (std::size_t i = 0; i < held.size(); ++i)
-    flushes.push_back([&held, &flushed, i] { return (flushed[i] = held[i].file->Flush()) != 0; });
-  if (!platform::FlushTogether(flushes))
-    for (std::size_t i = 0; i < held.size(); ++i)
-      if (!flushed[i]) return Failure{held[i].path, "cannot be put on the disk"};
-  return std::nullopt;
+  return FlushHeld(held);
 }
 
 bool DeleteJournal(const std::string& userFolder) {
@@ -194,19 +195,20 @@ class StagingFile final : public platform::File {
   std::uint64_t position_ = 0;
 };
 
-// Runs the archive's write of one picture against a staging file and keeps,
-// of each range it writes, the span that differs from the file: old bytes
-// into oldRanges, new ones into newRanges.
-std::optional<Failure> StagePicture(HeldArchive& held, int imageNumber, CDIB* bitmap, bool expansion,
-                                    std::vector<JournalRange>* oldRanges, std::vector<JournalRange>* newRanges) {
+// Runs the archive's own write of the header and index against a staging
+// file and keeps, of each range it writes, the span that differs from the
+// file (usually none: the header is what the constants say): old bytes into
+// oldRanges, new ones into newRanges.
+std::optional<Failure> StageHeader(HeldArchive& held, bool expansion, std::vector<JournalRange>* oldRanges,
+                                   std::vector<JournalRange>* newRanges) {
   StagingFile staging(held.file.get());
   {
-    CKaoCGImageArchive archive(bitmap, imageNumber, held.archiveType, expansion);
+    CKaoCGImageArchive archive(nullptr, FirstImageNumber(held.archiveType, expansion), held.archiveType, expansion);
     archive.Attach(&staging);
     archive.SetMode(kModeWrite);
-    const bool ok = archive.SerializeHeader() && archive.SerializeBody();
+    const bool ok = archive.SerializeHeader();
     archive.Detach();
-    if (!ok) return Failure{held.path, "the picture cannot be encoded into it, or its used-slot bitmap cannot be read"};
+    if (!ok) return Failure{held.path, "its header cannot be written"};
   }
   for (StagingFile::Staged& w : staging.writes) {
     std::vector<std::uint8_t> old(w.bytes.size());
@@ -226,6 +228,94 @@ std::optional<Failure> StagePicture(HeldArchive& held, int imageNumber, CDIB* bi
                                                     w.bytes.begin() + static_cast<std::ptrdiff_t>(end))});
   }
   return std::nullopt;
+}
+
+// One range of the journal whose old bytes are read from the archive while
+// the journal is written, so that a registration of many faces never holds
+// all their old entries in memory.
+struct Place {
+  int archiveType;
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+
+// Writes the journal of the old bytes of every place, in the file layout of
+// EncodeJournal, through a buffer of about a megabyte.
+std::optional<Failure> WriteJournalOfPlaces(platform::File& journal, const std::string& journalPath,
+                                            std::vector<HeldArchive>& held, const std::vector<Place>& places) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::vector<std::uint8_t> buffer;
+  buffer.reserve(kChunk + 64);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  auto drain = [&]() {
+    crc = Crc32Update(crc, buffer.data(), buffer.size());
+    const bool ok = buffer.empty() || journal.Write(buffer.data(), buffer.size());
+    buffer.clear();
+    return ok;
+  };
+  const Failure full{journalPath, "cannot be written (the disk may be full)"};
+  buffer.insert(buffer.end(), kJournalMagic.begin(), kJournalMagic.end());
+  buffer.resize(kJournalHeaderBytes);
+  StoreLE32(buffer.data() + kJournalMagic.size(), static_cast<std::uint32_t>(places.size()));
+  for (const Place& p : places) {
+    HeldArchive* h = FindHeld(held, p.archiveType);
+    if (!h) return Failure{journalPath, "names an archive that is not open"};
+    const char* name = ArchiveFileName(p.archiveType);
+    const std::size_t n = std::strlen(name);
+    std::uint8_t head[1 + kMaxArchiveNameBytes + 12];
+    head[0] = static_cast<std::uint8_t>(n);
+    std::memcpy(head + 1, name, n);
+    StoreLE64(head + 1 + n, p.offset);
+    StoreLE32(head + 1 + n + 8, static_cast<std::uint32_t>(p.length));
+    buffer.insert(buffer.end(), head, head + 1 + n + 12);
+    if (!h->file->Seek(p.offset)) return Failure{h->path, "cannot be read"};
+    for (std::uint64_t left = p.length; left > 0;) {
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+      const std::size_t at = buffer.size();
+      buffer.resize(at + take);
+      if (h->file->Read(buffer.data() + at, take) != take) return Failure{h->path, "cannot be read"};
+      left -= take;
+      if (buffer.size() >= kChunk && !drain()) return full;
+    }
+  }
+  if (!drain()) return full;
+  std::uint8_t sum[kJournalChecksumBytes];
+  StoreLE32(sum, crc ^ 0xFFFFFFFFu);
+  if (!journal.Write(sum, sizeof sum)) return full;
+  return std::nullopt;
+}
+
+// Puts back the old bytes of the journal this registration wrote and still
+// holds open; false when they cannot all be put back.
+bool PlayBackOwnJournal(platform::File& journal, std::vector<HeldArchive>& held) {
+  const std::int64_t length = journal.Length();
+  if (length < 0 || static_cast<std::uint64_t>(length) > kMaxJournalBytes || !journal.Seek(0)) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  std::vector<JournalRange> ranges;
+  if (journal.Read(bytes.data(), bytes.size()) != bytes.size() ||
+      DecodeJournal(bytes.data(), bytes.size(), &ranges) != JournalError::kNone)
+    return false;
+  return !WriteRanges(held, ranges);
+}
+
+// Flushes every held archive, together.
+std::optional<Failure> FlushHeld(std::vector<HeldArchive>& held) {
+  std::vector<std::function<bool()>> flushes;
+  std::vector<char> flushed(held.size(), 0);
+  for (std::size_t i = 0; i < held.size(); ++i)
+    flushes.push_back([&held, &flushed, i] { return (flushed[i] = held[i].file->Flush()) != 0; });
+  if (!platform::FlushTogether(flushes))
+    for (std::size_t i = 0; i < held.size(); ++i)
+      if (!flushed[i]) return Failure{held[i].path, "cannot be put on the disk"};
+  return std::nullopt;
+}
+
+// A canvas the archive's encoder takes for a face size: 24 bits, the
+// texture's side.
+bool CanvasFits(const CDIB* canvas, int faceSize) {
+  const int side = kFaceGeometry[static_cast<std::size_t>(faceSize)].textureSide;
+  return canvas && !canvas->IsEmpty() && canvas->GetBitCount() == 24 && canvas->GetWidth() == side &&
+         canvas->GetHeight() == side;
 }
 
 RegistrationResult Refused(const Failure& f) {
@@ -376,57 +466,110 @@ Recovery RecoverRegistration(const std::string& userFolder) {
   return {RecoveryResult::kRolledBack, journalPath, {}};
 }
 
-RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
-                                        CDIB* medium, CDIB* small) {
-  if (faceNumber < kFirstUserFace || faceNumber > kLastRegistrableFace)
-    return Refused({std::to_string(faceNumber), "is no registrable user face"});
+RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, const std::vector<int>& faceNumbers,
+                                     const FaceCanvasSource& canvases) {
+  if (faceNumbers.empty()) return Refused({installation.userFolder, "no face to register"});
+  if (faceNumbers.size() > kMaxFacesPerRegistration)
+    return Refused({installation.userFolder, "more faces than there are user slots"});
+  std::vector<char> seen(kUserSlotCount, 0);
+  for (const int face : faceNumbers) {
+    if (face < kFirstUserFace || face > kLastRegistrableFace)
+      return Refused({std::to_string(face), "is no registrable user face"});
+    if (seen[static_cast<std::size_t>(face - kFirstUserFace)]++)
+      return Refused({std::to_string(face), "is given twice"});
+  }
   const platform::Services& sys = platform::Current();
   const std::string& userFolder = installation.userFolder;
   const Recovery recovery = RecoverRegistration(userFolder);
   if (!recovery.Ok()) return Refused({recovery.file, recovery.reason});
 
   const bool expansion = kaocg::IsExpansion(installation.edition);
-  const int slot = faceNumber - kFirstUserFace;
-  CDIB* const pictures[kFaceSizeCount] = {small, medium, large};
   std::vector<HeldArchive> held;
-  std::vector<JournalRange> oldRanges, newRanges;
+  std::vector<JournalRange> oldHeaders, newHeaders;
+  std::vector<Place> places;
+  std::vector<JournalRange> newBitmaps;
   std::optional<Failure> failure;
   for (int size = kFaceLarge; size >= kFaceSmall && !failure; --size) {
     held.push_back({});
-    held.back().archiveType = EditableArchiveOfSize(size);
-    failure = OpenHeld(userFolder, &held.back());
-    if (!failure)
-      failure = StagePicture(held.back(), UserSlotImageNumber(slot, size), pictures[size], expansion, &oldRanges,
-                             &newRanges);
+    HeldArchive& h = held.back();
+    h.archiveType = EditableArchiveOfSize(size);
+    failure = OpenHeld(userFolder, &h);
+    if (!failure) failure = StageHeader(h, expansion, &oldHeaders, &newHeaders);
+    if (failure) break;
+    // The used-slot bitmap with every face's bit set.
+    const ArchiveConstants& c = EditableConstants(h.archiveType);
+    std::vector<std::uint8_t> used(kUsedSlotBitmapBytes);
+    if (!h.file->Seek(UsedSlotBitmapOffset(c)) || h.file->Read(used.data(), used.size()) != used.size()) {
+      failure = Failure{h.path, "its used-slot bitmap cannot be read"};
+      break;
+    }
+    const std::vector<std::uint8_t> oldUsed = used;
+    for (const int face : faceNumbers) {
+      const int slot = face - kFirstUserFace;
+      used[static_cast<std::size_t>(slot / 8)] |= static_cast<std::uint8_t>(1u << (slot % 8));
+      places.push_back({h.archiveType, ComputedEntryOffset(c, static_cast<std::uint32_t>(slot)), c.entrySize});
+    }
+    if (used != oldUsed) {
+      places.push_back({h.archiveType, UsedSlotBitmapOffset(c), kUsedSlotBitmapBytes});
+      newBitmaps.push_back({h.archiveType, UsedSlotBitmapOffset(c), std::move(used)});
+    }
   }
+  for (const JournalRange& r : oldHeaders) places.push_back({r.archiveType, r.offset, r.bytes.size()});
 
+  // The journal and its name are on the disk before any archive changes.
   const std::string journalPath = JournalPath(userFolder);
   std::unique_ptr<platform::File> journal;
-  if (!failure && !oldRanges.empty()) {
-    // The journal and its name are on the disk before any archive changes.
-    const std::vector<std::uint8_t> bytes = EncodeJournal(oldRanges);
-    journal = sys.files->Open(journalPath, platform::kModeWrite | platform::kModeCreate | platform::kShareExclusive);
+  if (!failure) {
+    journal = sys.files->Open(journalPath,
+                              platform::kModeReadWrite | platform::kModeCreate | platform::kShareExclusive);
     if (!journal) {
       failure = Failure{journalPath, "cannot be created (the folder may be read-only or held)"};
-    } else if (!journal->Write(bytes.data(), bytes.size()) ||
-               !platform::FlushTogether({[&journal] { return journal->Flush(); },
-                                         [&sys, &userFolder] { return sys.files->FlushFolder(GrpFolder(userFolder)); }})) {
-      failure = Failure{journalPath, "cannot be written (the disk may be full)"};
-      journal.reset();
-      sys.files->DeleteFile(journalPath);
+    } else {
+      failure = WriteJournalOfPlaces(*journal, journalPath, held, places);
+      if (!failure &&
+          !platform::FlushTogether({[&journal] { return journal->Flush(); },
+                                    [&sys, &userFolder] { return sys.files->FlushFolder(GrpFolder(userFolder)); }}))
+        failure = Failure{journalPath, "cannot be written (the disk may be full)"};
+      if (failure) {
+        journal.reset();
+        sys.files->DeleteFile(journalPath);
+      }
     }
   }
 
   if (!failure && journal) {
-    failure = WriteRanges(held, newRanges);
-    // Read-only again before the new face counts, so that a failure here
+    failure = WriteRanges(held, newHeaders);
+    // Each face's entries, encoded one face at a time.
+    std::vector<std::uint8_t> entry;
+    for (std::size_t i = 0; i < faceNumbers.size() && !failure; ++i) {
+      CDIB pictures[kFaceSizeCount];
+      std::string reason;
+      if (!canvases(i, pictures, &reason)) {
+        failure = Failure{std::to_string(faceNumbers[i]), reason.empty() ? "its pictures cannot be made" : reason};
+        break;
+      }
+      const int slot = faceNumbers[i] - kFirstUserFace;
+      for (int size = kFaceLarge; size >= kFaceSmall && !failure; --size) {
+        HeldArchive* h = FindHeld(held, EditableArchiveOfSize(size));
+        const ArchiveConstants& c = EditableConstants(h->archiveType);
+        entry.assign(c.entrySize, 0);
+        CKaoCGImageArchive archive(&pictures[size], UserSlotImageNumber(slot, size), h->archiveType, expansion);
+        if (!CanvasFits(&pictures[size], size) || !archive.EncodeEntry(entry.data()))
+          failure = Failure{h->path, "the picture cannot be encoded into it"};
+        if (!failure && (!h->file->Seek(ComputedEntryOffset(c, static_cast<std::uint32_t>(slot))) ||
+                         !h->file->Write(entry.data(), entry.size())))
+          failure = Failure{h->path, "cannot be written (the disk may be full)"};
+      }
+    }
+    if (!failure) failure = WriteRanges(held, newBitmaps);
+    // Read-only again before the new faces count, so that a failure here
     // can still be undone.
     if (!failure && !MakeReadOnlyAgain(held)) failure = Failure{held.front().path, "cannot be made read-only again"};
     if (!failure && !DeleteJournal(userFolder)) failure = Failure{journalPath, "cannot be deleted"};
     if (failure) {
       // Whatever reached the archives goes back. When even that fails, the
       // journal stays and the next program puts the old bytes back.
-      if (!WriteRanges(held, oldRanges)) DeleteJournal(userFolder);
+      if (PlayBackOwnJournal(*journal, held)) DeleteJournal(userFolder);
     }
   }
   // The lock goes with the journal's handle, after its name is gone.
@@ -437,6 +580,23 @@ RegistrationResult RegisterImportedFace(const kaocg::Installation& installation,
   RegistrationResult result;
   result.large = result.medium = result.small = true;
   return result;
+}
+
+RegistrationResult RegisterImportedFace(const kaocg::Installation& installation, int faceNumber, CDIB* large,
+                                        CDIB* medium, CDIB* small) {
+  CDIB* const given[kFaceSizeCount] = {small, medium, large};
+  for (int size = kFaceLarge; size >= kFaceSmall; --size) {
+    if (faceNumber >= kFirstUserFace && faceNumber <= kLastRegistrableFace && !CanvasFits(given[size], size)) {
+      const std::optional<std::string> path = BuildArchivePath(EditableArchiveOfSize(size), installation.userFolder, {});
+      return Refused({path.value_or(installation.userFolder), "the picture cannot be encoded into it"});
+    }
+  }
+  return RegisterUserFaces(installation, {faceNumber},
+                           [&given](std::size_t, CDIB (&pictures)[kFaceSizeCount], std::string*) {
+                             for (int size = kFaceSmall; size <= kFaceLarge; ++size)
+                               if (!pictures[size].Copy(*given[size])) return false;
+                             return true;
+                           });
 }
 
 }  // namespace kaocg_func

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "facedata/ImageArchiveFormat.h"
+
 namespace kaocg_func {
 
 // Beside the editable archives in the user folder's "GRP" folder.
@@ -28,11 +30,21 @@ struct JournalRange {
   std::vector<std::uint8_t> bytes;
 };
 
-// A journal holds at most this many ranges (a registration writes at most
-// three per archive) and no range longer than an entry.
-inline constexpr std::size_t kMaxJournalRanges = 16;
+// The most faces one registration writes: every registrable user slot.
+inline constexpr std::size_t kMaxFacesPerRegistration =
+    static_cast<std::size_t>(kLastRegistrableFace - kFirstUserFace + 1);
+// A journal holds at most this many ranges (a registration writes, per
+// archive, the header and index, one entry per face and the used-slot
+// bitmap) and no range longer than an entry.
+inline constexpr std::size_t kMaxJournalRanges = 3 * (kMaxFacesPerRegistration + 2);
 // No journal file is longer than this; a longer one was not written here.
-inline constexpr std::size_t kMaxJournalBytes = 2u << 20;
+// Per range at most its name and place (45 bytes) and its bytes: the header
+// and index, every face's entry and the bitmap of each archive.
+inline constexpr std::size_t kMaxJournalBytes =
+    16 + kMaxJournalRanges * 45 +
+    kFaceSizeCount * (std::size_t{kArchiveConstants[0][kArchiveEditableLarge].infoTableOffset} + kUsedSlotBitmapBytes) +
+    kMaxFacesPerRegistration * (std::size_t{kFaceGeometry[kFaceLarge].entrySize} + kFaceGeometry[kFaceMedium].entrySize +
+                                kFaceGeometry[kFaceSmall].entrySize);
 
 enum class JournalError {
   kNone,

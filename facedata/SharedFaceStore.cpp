@@ -35,6 +35,12 @@ bool CSharedFaceStore::RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* s
   return inner_.RegisterFace(slot, large, medium, small);
 }
 
+bool CSharedFaceStore::RunExclusively(const std::function<bool()>& work) {
+  const std::lock_guard<std::mutex> hold(lock_);
+  session_.reset();
+  return work();
+}
+
 std::unique_ptr<IFaceReader> CSharedFaceStore::BeginReads() {
   const std::lock_guard<std::mutex> hold(lock_);
   ++runs_;

@@ -30,6 +30,8 @@ class CSharedFaceStore final : public IFaceStore {
   bool ReadFace(int imageNumber, CDIB* bitmap, bool withHeader = true) override;
   bool WriteFace(int imageNumber, CDIB* bitmap) override;
   bool RegisterFace(int slot, CDIB* large, CDIB* medium, CDIB* small) override;
+  // Under the lock, with the run's session closed first, as a write.
+  bool RunExclusively(const std::function<bool()>& work) override;
   // A run whose reads share one session of the inner store; the reader may
   // be used on any one thread and must not outlive this store.
   std::unique_ptr<IFaceReader> BeginReads() override;

@@ -61,6 +61,24 @@ constexpr Entry kStrings[] = {
     {IDS_INSTALLATIONS_FOUND, "インストールが%1か所見つかりました。使用中：%2"},
     {IDS_INSTALLATION_PREFIX, "Wine の環境：%1（%2）"},
     {IDS_INSTALLATION_REGISTRY, "（レジストリに登録されたインストール）"},
+    {IDS_PACK_EXPORT_MENU, "顔パック書出(&E)"},
+    {IDS_PACK_IMPORT_MENU, "顔パック読込(&L)"},
+    {IDS_PROMPT_PACK_EXPORT, "登録した顔CGを顔パックに書き出します"},
+    {IDS_PROMPT_PACK_IMPORT, "顔パックの顔CGを登録し、武将の顔を割り当てます"},
+    {IDS_PACK_FILE_FILTER, "顔パック (*.kaopack)"},
+    // %1 the file, %2 the number of faces, %3 the number of assignments.
+    {IDS_PACK_EXPORTED, "顔パックを書き出しました。\n%1\n顔CG %2個、割り当て %3件"},
+    // %1 the file, %2 the reason.
+    {IDS_PACK_EXPORT_FAILED, "顔パックを書き出せませんでした。\n%1\n%2"},
+    {IDS_PACK_REFUSED, "顔パックを読み込めませんでした。何も変更していません。\n%1\n%2"},
+    // %1 new faces, %2 faces already registered, %3 assignments.
+    {IDS_PACK_IMPORTED, "顔パックを読み込みました。\n新しく登録した顔CG %1個、登録済みの顔CG %2個、割り当て %3件\n割り当ては保存するまで反映されません。"},
+    // %1 one line per assignment.
+    {IDS_PACK_NOT_APPLIED, "次の割り当ては行いませんでした。\n%1"},
+    {IDS_PACK_ASK_ASSIGNMENTS, "変更した武将の顔の割り当ても書き出しますか？"},
+    {IDS_PACK_IMPORT_STEP, "顔パック読込"},
+    // %1 the file, %2 the reason.
+    {IDS_PACK_REGISTER_FAILED, "顔パックの顔CGを登録できませんでした。何も変更していません。\n%1\n%2"},
     {IDS_PROMPT_IMPORT_PICTURE, "画像を取り込みます"},
     {IDS_PROMPT_CHANGE_FACE, "武将の顔を変更します"},
     {IDS_PROMPT_RESET_ALL, "顔CGデータを初期化します"},

@@ -17,6 +17,8 @@ enum CommandId : int {
   // 編集: walk the steps of the face assignments back and forth.
   ID_UNDO_STEP = 32800,
   ID_REDO_STEP = 32801,
+  ID_PACK_EXPORT = 32820,
+  ID_PACK_IMPORT = 32821,
   ID_FILE_SAVE = 57603,
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,

@@ -9,6 +9,7 @@ KAOCG_PACKAGES=(
   cmake g++ ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   libsquish-dev libpng-dev
+  libzip-dev nlohmann-json3-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libheif-dev
   qt6-base-dev
   fonts-noto-cjk

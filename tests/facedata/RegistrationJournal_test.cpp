@@ -65,7 +65,7 @@ TEST(RegistrationJournal, RefusesEveryDamagedOrMadeUpFile) {
       {"cut short", [](Bytes& b) { b.resize(b.size() / 2); }, JournalError::kBadChecksum},
       {"one byte flipped", [](Bytes& b) { b[200] ^= 1; }, JournalError::kBadChecksum},
       {"another magic", [](Bytes& b) { b[7] = '2'; }, JournalError::kBadMagic},
-      {"too many ranges", [](Bytes& b) { StoreLE32(b.data() + 8, 17); Reseal(b); }, JournalError::kTooLarge},
+      {"too many ranges", [](Bytes& b) { StoreLE32(b.data() + 8, static_cast<std::uint32_t>(kMaxJournalRanges + 1)); Reseal(b); }, JournalError::kTooLarge},
       {"more ranges than bytes", [](Bytes& b) { StoreLE32(b.data() + 8, 5); Reseal(b); }, JournalError::kTruncated},
       {"fewer ranges than bytes", [](Bytes& b) { StoreLE32(b.data() + 8, 3); Reseal(b); }, JournalError::kTruncated},
       {"a shipped archive", [](Bytes& b) { b[13] = 'X'; Reseal(b); }, JournalError::kBadArchive},

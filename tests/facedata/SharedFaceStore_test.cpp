@@ -94,6 +94,16 @@ TEST(SharedFaceStore, AWriteClosesTheRunsSessionAndTheRunsEndClosesIt) {
     EXPECT_EQ(inner.writesBesideSession, 0);
     EXPECT_TRUE(run->ReadFace(2205, &dib));
     EXPECT_EQ(inner.sessionsOpened, 3);
+    // Work that opens the archives itself (a face pack) runs as a write:
+    // the run's session is closed before it, and its answer comes back.
+    bool sessionClosed = false;
+    EXPECT_FALSE(shared.RunExclusively([&] {
+      sessionClosed = inner.sessionsClosed == inner.sessionsOpened.load();
+      return false;
+    }));
+    EXPECT_TRUE(sessionClosed);
+    EXPECT_TRUE(run->ReadFace(2205, &dib));
+    EXPECT_EQ(inner.sessionsOpened, 4);
   }
   // The run is over: no archive stays held.
   EXPECT_FALSE(shared.SessionOpen());

@@ -106,6 +106,15 @@ TEST_F(CommandLine, BadArgumentsAreUsageErrors) {
       {"officers set", "x 1700"},
       {"officers set", "1 y"},
       {"officers set", "1 1700 --edition"},
+      {"pack export", ""},
+      {"pack export", "x.kaopack --faces"},
+      {"pack export", "x.kaopack --faces 99"},
+      {"pack export", "x.kaopack y.kaopack"},
+      {"pack import", ""},
+      {"pack import", "a b"},
+      {"pack import", "x --force"},
+      {"pack info", ""},
+      {"pack info", "a b"},
       {"picture", ""},
       {"picture", in},
       {"picture", in + " " + out + " " + out},
@@ -148,14 +157,14 @@ TEST_F(CommandLine, BadArgumentsAreUsageErrors) {
     EXPECT_EQ(r.err.substr(end + 1), usage[c.command]) << r.err;
   }
   // Every command has its bad lines, and nothing was written anywhere.
-  EXPECT_EQ(casesOf.size(), 12u);
+  EXPECT_EQ(casesOf.size(), 15u);
   for (const auto& e : fs::directory_iterator(dir_.path())) ADD_FAILURE() << "left behind: " << e.path();
 }
 
 TEST_F(CommandLine, GroupWordsListTheirSubcommands) {
   const std::map<std::string, std::vector<std::string>> groups = {
       {"archive", {"info"}}, {"face", {"export", "export-all", "import"}}, {"g1t", {"decode", "encode", "info"}},
-      {"officers", {"list", "set"}}};
+      {"officers", {"list", "set"}}, {"pack", {"export", "import", "info"}}};
   for (const auto& [group, subcommands] : groups) {
     SCOPED_TRACE(group);
     const KaocgToolRun help = kaocg_test::RunKaocgTool(group + " --help");

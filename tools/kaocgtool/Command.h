@@ -53,6 +53,9 @@ extern const Command kG1tInfoCommand;
 extern const Command kHoldMutexCommand;
 extern const Command kOfficersListCommand;
 extern const Command kOfficersSetCommand;
+extern const Command kPackExportCommand;
+extern const Command kPackImportCommand;
+extern const Command kPackInfoCommand;
 extern const Command kPictureCommand;
 extern const Command kWhereCommand;
 

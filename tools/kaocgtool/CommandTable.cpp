@@ -18,7 +18,8 @@ namespace {
 const Command* const kCommands[] = {
     &kArchiveInfoCommand, &kDemoInstallCommand, &kFaceExportCommand,   &kFaceExportAllCommand,
     &kFaceImportCommand,  &kG1tDecodeCommand,   &kG1tEncodeCommand,    &kG1tInfoCommand,
-    &kHoldMutexCommand,   &kOfficersListCommand, &kOfficersSetCommand, &kPictureCommand,
+    &kHoldMutexCommand,   &kOfficersListCommand, &kOfficersSetCommand, &kPackExportCommand,
+    &kPackImportCommand,  &kPackInfoCommand,     &kPictureCommand,
     &kWhereCommand,
 };
 

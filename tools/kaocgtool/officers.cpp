@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -35,26 +36,6 @@ void LoadRoster(bushou_manager& roster, const ToolEnvironment& env) {
   roster.LoadFaces(env.userFolder);
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, the
-// rest (UTF-8 names) as it is.
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 int List(const Args& argsIn) {
   Args args = argsIn;
   EnvironmentOptions options;
@@ -73,10 +54,16 @@ int List(const Args& argsIn) {
   for (int i = 0; i < roster.GetCount(); ++i) {
     const bushou* b = roster.GetOfficer(i);
     if (json) {
-      std::printf("{\"position\": %d, \"slot\": %d, \"name\": %s, \"default\": %d, \"current\": %d, \"saved\": %d, "
-                  "\"changed\": %s}%s\n",
-                  b->GetIndex(), b->GetSlot(), JsonString(b->GetNameUtf8()).c_str(), b->GetDefaultFace(),
-                  b->GetFace(), b->GetSavedFace(), b->GetFace() != b->GetSavedFace() ? "true" : "false",
+      // One object a line, as the list has always been printed.
+      nlohmann::ordered_json row;
+      row["position"] = b->GetIndex();
+      row["slot"] = b->GetSlot();
+      row["name"] = b->GetNameUtf8();
+      row["default"] = b->GetDefaultFace();
+      row["current"] = b->GetFace();
+      row["saved"] = b->GetSavedFace();
+      row["changed"] = b->GetFace() != b->GetSavedFace();
+      std::printf("%s%s\n", row.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str(),
                   i + 1 < roster.GetCount() ? "," : "");
     } else {
       std::printf("%d\t%d\t%s\t%d\t%d\t%d\n", b->GetIndex(), b->GetSlot(), b->GetNameUtf8().c_str(),
