@@ -63,10 +63,6 @@ class CS13KaoCgEditDoc : public QObject, public IMainFrameDocument, public kaocg
   std::uint32_t ReadGuideSetting(int guide) override;
   void WriteGuideSetting(int guide, std::uint32_t value) override;
 
-  // Gives officers (roster positions) faces (face numbers as the roster
-  // stores them) as one step of the user's, named stepText; unsaved.
-  void ApplyFaceAssignments(const std::vector<std::pair<int, int>>& officerAndFace, const QString& stepText);
-
   // IMainFrameDocument
   bool HasRoster() const override { return m_roster != nullptr; }
   // Unsaved: an officer's face is not its saved one, or the steps stand

@@ -15,6 +15,16 @@ add_library(Pack::Zip UNKNOWN IMPORTED GLOBAL)
 set_target_properties(Pack::Zip PROPERTIES
   IMPORTED_LOCATION "${KAOCG_ZIP_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${KAOCG_ZIP_INCLUDE_DIR}")
+# A static libzip (the Windows build's) must be declared so to its callers,
+# and zlib and the system's random source follow it on the link line.
+if(KAOCG_ZIP_LIBRARY MATCHES "\\.a$" AND NOT KAOCG_ZIP_LIBRARY MATCHES "\\.dll\\.a$")
+  find_package(ZLIB REQUIRED)
+  set_property(TARGET Pack::Zip APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC)
+  set_property(TARGET Pack::Zip APPEND PROPERTY INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+  if(WIN32)
+    set_property(TARGET Pack::Zip APPEND PROPERTY INTERFACE_LINK_LIBRARIES advapi32 bcrypt)
+  endif()
+endif()
 
 find_path(KAOCG_JSON_INCLUDE_DIR nlohmann/json.hpp)
 if(NOT KAOCG_JSON_INCLUDE_DIR)

@@ -58,9 +58,6 @@ constexpr Entry kStrings[] = {
     // %1 is the officer's name.
     {IDS_STEP_CHANGE_FACE, "顔の変更 %1"},
     {IDS_STEP_RESET_ALL, "全初期化"},
-    {IDS_INSTALLATIONS_FOUND, "インストールが%1か所見つかりました。使用中：%2"},
-    {IDS_INSTALLATION_PREFIX, "Wine の環境：%1（%2）"},
-    {IDS_INSTALLATION_REGISTRY, "（レジストリに登録されたインストール）"},
     {IDS_PACK_EXPORT_MENU, "顔パック書出(&E)"},
     {IDS_PACK_IMPORT_MENU, "顔パック読込(&L)"},
     {IDS_PROMPT_PACK_EXPORT, "登録した顔CGを顔パックに書き出します"},
@@ -79,6 +76,9 @@ constexpr Entry kStrings[] = {
     {IDS_PACK_IMPORT_STEP, "顔パック読込"},
     // %1 the file, %2 the reason.
     {IDS_PACK_REGISTER_FAILED, "顔パックの顔CGを登録できませんでした。何も変更していません。\n%1\n%2"},
+    {IDS_INSTALLATIONS_FOUND, "インストールが%1か所見つかりました。使用中：%2"},
+    {IDS_INSTALLATION_PREFIX, "Wine の環境：%1（%2）"},
+    {IDS_INSTALLATION_REGISTRY, "（レジストリに登録されたインストール）"},
     {IDS_PROMPT_IMPORT_PICTURE, "画像を取り込みます"},
     {IDS_PROMPT_CHANGE_FACE, "武将の顔を変更します"},
     {IDS_PROMPT_RESET_ALL, "顔CGデータを初期化します"},

@@ -36,6 +36,8 @@ recipe=1
 # The picture libraries count their recipes apart, so that a change to them
 # rebuilds none of the others.
 picture_recipe=1
+# And so do the face packs' libraries.
+pack_recipe=1
 mkdir -p "$cache/toolchain"
 cmp -s "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain" 2>/dev/null ||
   cp "$root/cmake/mingw-w64-x86_64.cmake" "$toolchain"
@@ -61,7 +63,7 @@ need_packages() {
 
 core_packages=(cmake ninja-build ccache dpkg-dev xz-utils
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  googletest wine wine64 nasm meson pkg-config)
+  googletest wine wine64 nasm meson pkg-config nlohmann-json3-dev)
 qt_packages=(qt6-base-dev qt6-base-dev-tools xvfb xauth xdotool imagemagick fonts-noto-cjk)
 
 # ---- Debian source packages, through a source list of our own ------------------
@@ -270,6 +272,35 @@ build_heif() {
   echo "$p"
 }
 
+# ---- the face packs' libraries: libzip static, on the zlib above, with no
+# encryption and no compressor but deflate (a pack needs nothing more);
+# nlohmann/json is headers only, taken as Debian installs them.
+build_zip() {
+  local zp=$1 v; v=$(source_version libzip); local p; p=$(lib_prefix libzip "$v" "$pack_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "libzip $v"
+    local d="$cache/src/libzip-$v"; local src; src=$(unpack_source libzip "$v" "$d")
+    cross_cmake "$src" "$d/build" "$p" -DBUILD_SHARED_LIBS=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF \
+      -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+      -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF \
+      -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF \
+      -DZLIB_LIBRARY="$zp/lib/libz.a" -DZLIB_INCLUDE_DIR="$zp/include"
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
+build_json() {
+  local v; v=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev); local p; p=$(lib_prefix nlohmann-json "$v" "$pack_recipe")
+  if [[ ! -e "$p/.done" ]]; then
+    log "nlohmann-json $v (headers)"
+    mkdir -p "$p/include"
+    cp -r /usr/include/nlohmann "$p/include/"
+    touch "$p/.done"
+  fi
+  echo "$p"
+}
+
 build_gtest() {
   local v; v=$(dpkg-query -W -f='${Version}' googletest); local p; p=$(lib_prefix googletest "$v")
   if [[ ! -e "$p/.done" ]]; then
@@ -351,7 +382,8 @@ main() {
   local jp wp fp dep dvp hp
   jp=$(build_jpeg); wp=$(build_webp); fp=$(build_gif)
   dep=$(build_de265); dvp=$(build_dav1d); hp=$(build_heif "$dep" "$dvp")
-  local prefixes="$zp;$pp;$sp;$gp;$jp;$wp;$fp;$dep;$dvp;$hp"
+  local zip json; zip=$(build_zip "$zp"); json=$(build_json)
+  local prefixes="$zp;$pp;$sp;$gp;$jp;$wp;$fp;$dep;$dvp;$hp;$zip;$json"
   log "third-party libraries ready in $(( $(now) - t0 )) s"
   if ((core_only)); then
     local build="$root/build-windows-core"
