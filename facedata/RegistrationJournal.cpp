@@ -287,15 +287,24 @@ std::optional<Failure> WriteJournalOfPlaces(platform::File& journal, const std::
 
 // Puts back the old bytes of the journal this registration wrote and still
 // holds open; false when they cannot all be put back.
-bool PlayBackOwnJournal(platform::File& journal, std::vector<HeldArchive>& held) {
+// Reads back the ranges the journal holds, through its own handle, when it
+// is no longer than maxBytes.
+// The old bytes a registration keeps in memory for its last step: every
+// single face and packs of up to about 190 faces.
+constexpr std::uint64_t kMaxJournalBytesInMemory = 64u << 20;
+
+bool ReadOwnJournal(platform::File& journal, std::uint64_t maxBytes, std::vector<JournalRange>* ranges) {
   const std::int64_t length = journal.Length();
-  if (length < 0 || static_cast<std::uint64_t>(length) > kMaxJournalBytes || !journal.Seek(0)) return false;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  std::vector<JournalRange> ranges;
-  if (journal.Read(bytes.data(), bytes.size()) != bytes.size() ||
-      DecodeJournal(bytes.data(), bytes.size(), &ranges) != JournalError::kNone)
+  if (length < 0 || static_cast<std::uint64_t>(length) > std::min(maxBytes, kMaxJournalBytes) || !journal.Seek(0))
     return false;
-  return !WriteRanges(held, ranges);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  return journal.Read(bytes.data(), bytes.size()) == bytes.size() &&
+         DecodeJournal(bytes.data(), bytes.size(), ranges) == JournalError::kNone;
+}
+
+bool PlayBackOwnJournal(platform::File& journal, std::vector<HeldArchive>& held) {
+  std::vector<JournalRange> ranges;
+  return ReadOwnJournal(journal, kMaxJournalBytes, &ranges) && !WriteRanges(held, ranges);
 }
 
 // Flushes every held archive, together.
@@ -565,11 +574,18 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
     // Read-only again before the new faces count, so that a failure here
     // can still be undone.
     if (!failure && !MakeReadOnlyAgain(held)) failure = Failure{held.front().path, "cannot be made read-only again"};
+    // Deleting the journal's name lets go of its handle on Windows (the file
+    // is open shared with nobody): should the deletion fail, the old bytes
+    // must already be in memory. A pack's long journal is played back
+    // through the handle instead, which a failure before this point has.
+    std::vector<JournalRange> oldBytes;
+    const bool oldInMemory = !failure && ReadOwnJournal(*journal, kMaxJournalBytesInMemory, &oldBytes);
     if (!failure && !DeleteJournal(userFolder)) failure = Failure{journalPath, "cannot be deleted"};
     if (failure) {
       // Whatever reached the archives goes back. When even that fails, the
       // journal stays and the next program puts the old bytes back.
-      if (PlayBackOwnJournal(*journal, held)) DeleteJournal(userFolder);
+      const bool back = oldInMemory ? !WriteRanges(held, oldBytes) : PlayBackOwnJournal(*journal, held);
+      if (back) DeleteJournal(userFolder);
     }
   }
   // The lock goes with the journal's handle, after its name is gone.
