@@ -30,20 +30,7 @@ dist="$root/dist"
 work="$root/build-package"
 mkdir -p "$dist" "$work"
 
-need_packages() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  ((${#missing[@]})) || return 0
-  if [[ $(id -u) -ne 0 ]]; then
-    echo "missing packages; run as root: apt-get install -y ${missing[*]}" >&2
-    exit 1
-  fi
-  log "installing ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
+source "$root/scripts/need-packages.sh"
 
 # The version as CMake has it from the project, in the given build folder.
 project_version() {

@@ -18,6 +18,7 @@
 #include "facedata/KaoCGImageArchive.h"
 #include "facedata/RegistrationJournal.h"
 #include "import/DIB.h"
+#include "facedata/Faults.h"
 #include "platform/FaultInjection.h"
 #include "platform/File.h"
 #include "platform/Services.h"
@@ -64,24 +65,7 @@ constexpr FaultPlan kPlans[] = {
     {platform::FaultAction::kCrash, 0, "process ended"},
 };
 
-// Installs the fault-injecting services over the real ones while alive.
-class Faults {
- public:
-  Faults(long failAt, platform::FaultAction action, int error)
-      : faults_(*platform::Current().files, *platform::Current().attributes, failAt, action, error),
-        scope_(Replacement(&faults_)) {}
-  long Changes() const { return faults_.Changes(); }
-
- private:
-  static platform::Services Replacement(platform::FaultInjectingFiles* f) {
-    platform::Services s;
-    s.files = f;
-    s.attributes = f;
-    return s;
-  }
-  platform::FaultInjectingFiles faults_;
-  platform::ScopedServices scope_;
-};
+using kaocg_test::Faults;
 
 class CrashSafety : public ::testing::Test {
  protected:

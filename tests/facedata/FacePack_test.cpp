@@ -23,6 +23,7 @@
 #include "facedata/RegistrationJournal.h"
 #include "import/DIB.h"
 #include "import/PngFile.h"
+#include "facedata/Faults.h"
 #include "platform/FaultInjection.h"
 #include "platform/Services.h"
 #include "support/FileBytes.h"
@@ -376,24 +377,7 @@ TEST_F(FacePackTransfer, APackNeedingMoreFreeSlotsThanThereAreIsRefusedNamingHow
   EXPECT_FALSE(fs::exists(fs::path(inst.userFolder) / "GRP" / kJournalFileName));
 }
 
-// Installs the fault-injecting services over the real ones while alive.
-class Faults {
- public:
-  Faults(long failAt, platform::FaultAction action, int error)
-      : faults_(*platform::Current().files, *platform::Current().attributes, failAt, action, error),
-        scope_(Replacement(&faults_)) {}
-  long Changes() const { return faults_.Changes(); }
-
- private:
-  static platform::Services Replacement(platform::FaultInjectingFiles* f) {
-    platform::Services s;
-    s.files = f;
-    s.attributes = f;
-    return s;
-  }
-  platform::FaultInjectingFiles faults_;
-  platform::ScopedServices scope_;
-};
+using kaocg_test::Faults;
 
 TEST_F(FacePackTransfer, APacksRegistrationFailedAtAnyChangeLeavesEveryFaceOldOrEveryFaceNew) {
   const kaocg::Installation inst = Make("user");
