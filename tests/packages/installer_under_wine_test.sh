@@ -29,7 +29,8 @@ finish() {
 }
 trap finish EXIT
 win() { wine "$@" 2>/dev/null; }
-unix_of() { winepath -u "$(win cmd /c echo "$1" | tr -d '\r')" 2>/dev/null; }
+# cmd echoes a path with spaces inside the quotes Wine put around it.
+unix_of() { winepath -u "$(win cmd /c echo "$1" | tr -d '\r"')" 2>/dev/null; }
 # The prefix's files and folders outside Wine's own system folder. The
 # uninstaller runs from a copy of itself in the temporary folder, which it
 # leaves to be deleted at the next start of Windows (wineboot -r below);
