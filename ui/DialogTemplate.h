@@ -95,7 +95,12 @@ QSize DialogClientSize(const res::DlgTemplate& t);
 // without resizing it.
 void CenterOverWindow(QWidget* window, QWidget* over);
 
-// Text from the UTF-8 string table.
+// Text from the UTF-8 string table, in the current language.
 QString LoadQString(int id);
+
+// Properties of a menu action whose text and status prompt are string ids,
+// so that the frame shows them anew when the language changes.
+inline constexpr char kTextIdProperty[] = "kaocgTextId";
+inline constexpr char kPromptIdProperty[] = "kaocgPromptId";
 
 }  // namespace kaocg_ui
