@@ -88,8 +88,8 @@ constexpr DlgControl kPreviewBarControls[] = {
 // where the English text is longer (kept centred where the text is).
 constexpr DlgControl kAboutControlsEn[] = {
     {IDC_STATIC, ControlKind::Icon, "", {11, 17, 20, 20}},
-    {IDC_STATIC, ControlKind::Text, "Velmora 13 Face Editor Version " KAOCG_VERSION, {40, 10, 138, 8}},
-    {IDC_STATIC, ControlKind::Text, "A tool for viewing and replacing the faces.", {40, 25, 159, 8}},
+    {IDC_STATIC, ControlKind::Text, "Velmora 13 Face Editor Version " KAOCG_VERSION, {40, 9, 138, 10}},
+    {IDC_STATIC, ControlKind::Text, "A tool for viewing and replacing the faces.", {40, 24, 159, 10}},
     {IDOK, ControlKind::DefPushButton, "OK", {202, 7, 50, 16}},
 };
 

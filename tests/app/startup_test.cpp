@@ -46,8 +46,9 @@ TEST(Startup, ASecondEditorBringsTheFirstForwardOrSaysItIsInUse) {
     CS13KaoCgEditApp app;
     EXPECT_FALSE(app.InitInstance(display, finder));
     // A running editor may show its title in the other language.
-    EXPECT_EQ(finder.asked, found ? std::vector<std::string>{kTitle}
-                                  : std::vector<std::string>{kTitle, "Velmora 13 Face Editor"});
+    const std::vector<std::string> asked =
+        found ? std::vector<std::string>{kTitle} : std::vector<std::string>{kTitle, "Velmora 13 Face Editor"};
+    EXPECT_EQ(finder.asked, asked);
     EXPECT_EQ(messages.texts,
               found ? QStringList() : QStringList{QStringLiteral("このアプリケーションは別のユーザーが使っています")});
     EXPECT_EQ(app.Frame(), nullptr);
