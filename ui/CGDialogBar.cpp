@@ -108,7 +108,7 @@ void CCGDialogBar::ShowOfficerFaces(bushou* officer) {
     Clear();
     return;
   }
-  const QString name = QString::fromUtf16(officer->GetDisplayName());
+  const QString name = kaocg_ui::OfficerDisplayName(*officer);
   const int f = officer->GetFace();
   // Large first, then medium, then small; each failed read has its own
   // message and leaves its picture empty.

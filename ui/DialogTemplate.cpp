@@ -1,5 +1,7 @@
 #include "ui/DialogTemplate.h"
 
+#include "facedata/Bushou.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -302,5 +304,13 @@ void CenterOverWindow(QWidget* window, QWidget* over) {
 }
 
 QString LoadQString(int id) { return QString::fromUtf8(res::LoadString(id)); }
+
+QString OfficerDisplayName(const bushou& officer) {
+  if (!officer.IsValid()) return {};
+  const std::u16string_view name = officer.GetName();
+  QString text = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+  if (officer.GetFace() != officer.GetSavedFace()) text += LoadQString(res::IDS_OFFICER_CHANGED_MARK);
+  return text;
+}
 
 }  // namespace kaocg_ui

@@ -48,10 +48,10 @@ class CFaceListModel : public QAbstractListModel {
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
       case Qt::DisplayRole: {
-        // A face no officer uses is named in the current language.
+        // Named in the current language: the officer's mark, or the text of
+        // a face no officer uses.
         if (!m_items[row].officer) return LoadQString(res::IDS_UNASSIGNED_FACE);
-        const std::u16string& text = m_items[row].text;
-        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        return OfficerDisplayName(*m_items[row].officer);
       }
       case Qt::DecorationRole: {
         // A face without a picture has a negative index and shows none. A

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -137,6 +138,21 @@ TEST(Language, AStepNamedInTheMenuKeepsItsNameAcrossTheSwitch) {
   EXPECT_EQ(f.windowTitle(), QStringLiteral("『セルヴァリン』 顔変更エディタ(変更あり)"));
 }
 
+TEST(Language, AnUnsavedOfficersMarkFollowsTheLanguage) {
+  LanguageGuard guard;
+  bushou_manager roster;
+  roster.Init(kaocg::kEditionExpansion);
+  bushou* officer = roster.GetOfficer(0);
+  ASSERT_TRUE(officer && officer->IsValid());
+  const QString name = QString::fromUtf16(officer->GetName().data(), officer->GetName().size());
+  officer->SetSavedFace(officer->GetFace());
+  EXPECT_EQ(kaocg_ui::OfficerDisplayName(*officer), name);
+  officer->SetFace(officer->GetFace() == 1700 ? 1701 : 1700);
+  EXPECT_EQ(kaocg_ui::OfficerDisplayName(*officer), name + QStringLiteral("(変更)"));
+  res::SetLanguage(Language::English);
+  EXPECT_EQ(kaocg_ui::OfficerDisplayName(*officer), name + QStringLiteral(" *"));
+}
+
 // --- Every text whole, nothing on top of another ---------------------------
 
 QString WithoutMnemonics(QString text) {
@@ -225,6 +241,14 @@ void ExpectEveryTextWholeAndNoOverlap(QWidget* window, const std::string& name) 
     // are made high enough.
     if (res::CurrentLanguage() == Language::English)
       EXPECT_LE(fm.tightBoundingRect(text).height(), w->height()) << Describe(w) << " is cut off below";
+  }
+  // A drop-down shows its entries beside its arrow.
+  for (QComboBox* combo : window->findChildren<QComboBox*>()) {
+    const QFontMetrics fm(combo->font());
+    const int arrow = combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
+    for (int i = 0; i < combo->count(); ++i)
+      EXPECT_LE(fm.horizontalAdvance(combo->itemText(i)) + arrow + 8, combo->width())
+          << "drop-down entry \"" << combo->itemText(i).toStdString() << "\" is cut off";
   }
   for (int i = 0; i < all.size(); ++i) {
     if (!TakesItsOwnPlace(all[i])) continue;
