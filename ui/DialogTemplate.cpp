@@ -271,6 +271,25 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
   return map;
 }
 
+void ApplyTemplateTexts(const ControlMap& controls, const res::DlgTemplate& t) {
+  for (const res::DlgControl& c : t.controls) {
+    QWidget* w = controls.value(c.id, nullptr);
+    if (!w) continue;
+    QRect rect = DluToPixels(t, c.rect);
+    // A drop-down keeps the height it was given (the template's counts its
+    // list).
+    if (c.kind == res::ControlKind::ComboBox) rect.setHeight(w->height());
+    w->setGeometry(rect);
+    const QString text = QString::fromUtf8(c.text);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      b->setText(ButtonCaption(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      g->setTitle(text);
+    else if (auto* l = qobject_cast<QLabel*>(w); l && l->pixmap().isNull() && !text.isEmpty())
+      l->setText(text);
+  }
+}
+
 QString ButtonCaption(const QString& templateText) {
   QString text = templateText;
   text.remove(QStringLiteral("&\r"));

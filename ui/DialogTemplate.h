@@ -97,6 +97,10 @@ QSize DialogClientSize(const res::DlgTemplate& t);
 // without resizing it.
 void CenterOverWindow(QWidget* window, QWidget* over);
 
+// Gives the named controls of a dialog made from a template the texts and
+// places of t, the same dialog's template in another language.
+void ApplyTemplateTexts(const ControlMap& controls, const res::DlgTemplate& t);
+
 // Text from the UTF-8 string table, in the current language.
 QString LoadQString(int id);
 

@@ -455,6 +455,8 @@ void CS13KaoCgEditView::ApplyOwnStep(const std::vector<std::pair<int, int>>& off
 }
 
 void CS13KaoCgEditView::OnLanguageChanged() {
+  // The search dialog lives as long as the view, and may be open.
+  if (m_retrieveDlg) m_retrieveDlg->Retranslate();
   for (int row = 0; row < m_model->GetItemCount(); ++row) {
     bushou* officer = m_model->GetItem(row)->officer;
     if (officer) m_model->SetItem(row, kaocg_ui::OfficerDisplayName(*officer), ThumbnailOf(*officer));

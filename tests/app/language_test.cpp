@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -136,6 +137,28 @@ TEST(Language, AStepNamedInTheMenuKeepsItsNameAcrossTheSwitch) {
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Velmora 13 Face Editor (changed)"));
   f.CommandAction(res::ID_LANGUAGE_JAPANESE)->trigger();
   EXPECT_EQ(f.windowTitle(), QStringLiteral("『セルヴァリン』 顔変更エディタ(変更あり)"));
+}
+
+TEST(Language, TheSearchDialogTheViewKeepsFollowsASwitchKeepingWhatWasTyped) {
+  LanguageGuard guard;
+  kaocg_test::FakePrompt prompt;
+  kaocg_ui::ViewServices services;
+  services.messages = &prompt;
+  CRetrieveDlg find(services, nullptr, nullptr);
+  auto* text = qobject_cast<QLineEdit*>(find.GetDlgItem(res::IDC_FIND_TEXT));
+  auto* next = qobject_cast<QPushButton*>(find.GetDlgItem(res::IDC_FIND_NEXT));
+  auto* up = qobject_cast<QRadioButton*>(find.GetDlgItem(res::IDC_FIND_UP));
+  ASSERT_TRUE(text && next && up);
+  EXPECT_EQ(find.windowTitle(), QStringLiteral("文字列検索"));
+  text->setText(QStringLiteral("アカ"));
+  up->setChecked(true);
+  res::SetLanguage(Language::English);
+  find.Retranslate();
+  EXPECT_EQ(find.windowTitle(), QStringLiteral("Find Officer"));
+  EXPECT_EQ(next->text(), QStringLiteral("&Find Next"));
+  EXPECT_EQ(up->text(), QStringLiteral("Up"));
+  EXPECT_EQ(text->text(), QStringLiteral("アカ"));
+  EXPECT_TRUE(up->isChecked());
 }
 
 TEST(Language, AnUnsavedOfficersMarkFollowsTheLanguage) {
