@@ -2,6 +2,7 @@
 // "%9" in order, the way the window side's QString::arg reads the same texts.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "res/Format.h"
@@ -42,6 +43,39 @@ TEST(FormatString, TheTextOfTheCurrentLanguage) {
   }
   const kaocg_test::ScopedLanguage japanese(res::Language::Japanese);
   EXPECT_EQ(res::FormatString(res::IDS_TOOL_CANNOT_OPEN, {"a.s13"}), "a.s13 を開けません。");
+}
+
+// The placeholders a text uses, "%1" to "%9".
+std::set<char> Placeholders(const std::string& text) {
+  std::set<char> used;
+  for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') used.insert(text[i + 1]);
+  return used;
+}
+
+// The tool's and the libraries' texts (ids 1000 to 1499) exist in both
+// languages, the English one being its own, and take the same values.
+TEST(StringTable, TheToolsTextsAreInBothLanguagesWithTheSamePlaceholders) {
+  int texts = 0;
+  for (int id = 1000; id <= 1499; ++id) {
+    std::string japanese, english;
+    {
+      const kaocg_test::ScopedLanguage speaking(res::Language::Japanese);
+      japanese = res::LoadString(id);
+    }
+    {
+      const kaocg_test::ScopedLanguage speaking(res::Language::English);
+      english = res::LoadString(id);
+    }
+    if (japanese.empty()) {
+      EXPECT_TRUE(english.empty()) << id;
+      continue;
+    }
+    ++texts;
+    EXPECT_NE(english, japanese) << id << " has no English text of its own";
+    EXPECT_EQ(Placeholders(english), Placeholders(japanese)) << id << ": " << english << " / " << japanese;
+  }
+  EXPECT_GT(texts, 0);
 }
 
 }  // namespace
