@@ -20,7 +20,7 @@
 #include "platform/WindowFinder.h"
 #include "ui/S13KaoCgEditView.h"
 
-class QLocalServer;
+class QObject;
 class CS13KaoCgEditDoc;
 class CMainFrame;
 
@@ -112,5 +112,6 @@ class CS13KaoCgEditApp : public QObject {
   std::unique_ptr<CMainFrame> m_frame;
   // The face pack commands of the frame's menu.
   std::unique_ptr<CFacePackCommands> m_packCommands;
-  QLocalServer* m_server = nullptr;
+  // Off Windows: what answers a second start (see SecondStart.cpp).
+  QObject* m_server = nullptr;
 };

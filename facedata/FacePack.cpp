@@ -12,6 +12,8 @@
 #include "import/PictureReader.h"
 #include "platform/File.h"
 #include "platform/Services.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace kaocg_func {
 namespace {
@@ -57,19 +59,19 @@ bool GetInt(const Json& object, const char* key, std::int64_t low, std::int64_t 
   const auto it = object.find(key);
   if (it == object.end()) {
     if (optional) return true;
-    return Refuse(reason, where + " has no \"" + key + "\"");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_MISSING, {where, key}));
   }
   std::int64_t v = 0;
   if (it->is_number_unsigned()) {
     const std::uint64_t u = it->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(high)) return Refuse(reason, where + ": \"" + key + "\" is out of range");
+    if (u > static_cast<std::uint64_t>(high)) return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_OUT_OF_RANGE, {where, key}));
     v = static_cast<std::int64_t>(u);
   } else if (it->is_number_integer()) {
     v = it->get<std::int64_t>();
   } else {
-    return Refuse(reason, where + ": \"" + key + "\" is not a whole number");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_NOT_WHOLE, {where, key}));
   }
-  if (v < low || v > high) return Refuse(reason, where + ": \"" + key + "\" is out of range");
+  if (v < low || v > high) return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_OUT_OF_RANGE, {where, key}));
   *out = static_cast<int>(v);
   return true;
 }
@@ -77,11 +79,11 @@ bool GetInt(const Json& object, const char* key, std::int64_t low, std::int64_t 
 bool GetString(const Json& object, const char* key, std::size_t maxBytes, std::string* out, std::string* reason,
                const std::string& where) {
   const auto it = object.find(key);
-  if (it == object.end()) return Refuse(reason, where + " has no \"" + key + "\"");
-  if (!it->is_string()) return Refuse(reason, where + ": \"" + key + "\" is not a text");
+  if (it == object.end()) return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_MISSING, {where, key}));
+  if (!it->is_string()) return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_NOT_TEXT, {where, key}));
   const std::string& s = it->get_ref<const std::string&>();
   if (s.empty() || s.size() > maxBytes || s.find('\0') != std::string::npos)
-    return Refuse(reason, where + ": \"" + key + "\" is empty, too long or holds a NUL");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_MEMBER_BAD_TEXT, {where, key}));
   *out = s;
   return true;
 }
@@ -123,37 +125,37 @@ std::string ManifestToJson(const PackManifest& manifest) {
 }
 
 bool ManifestFromJson(std::string_view text, PackManifest* manifest, std::string* reason) {
-  if (text.size() > kMaxManifestBytes) return Refuse(reason, "the manifest is larger than 4 MiB");
-  if (NestingDepth(text) > kMaxManifestDepth) return Refuse(reason, "the manifest nests deeper than a manifest does");
+  if (text.size() > kMaxManifestBytes) return Refuse(reason, res::FormatString(res::IDS_PACK_MANIFEST_TOO_LARGE, {kMaxManifestBytes >> 20}));
+  if (NestingDepth(text) > kMaxManifestDepth) return Refuse(reason, res::FormatString(res::IDS_PACK_MANIFEST_TOO_DEEP));
   const Json root = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (root.is_discarded()) return Refuse(reason, "the manifest is not valid JSON");
-  if (!root.is_object()) return Refuse(reason, "the manifest is not a JSON object");
+  if (root.is_discarded()) return Refuse(reason, res::FormatString(res::IDS_PACK_MANIFEST_NOT_JSON));
+  if (!root.is_object()) return Refuse(reason, res::FormatString(res::IDS_PACK_MANIFEST_NOT_OBJECT));
   const auto format = root.find("format");
   if (format == root.end() || !format->is_string() || format->get_ref<const std::string&>() != kFacePackFormatName)
-    return Refuse(reason, "the manifest is not a face pack's (\"format\" is not \"kaopack\")");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_MANIFEST_NOT_PACK, {kFacePackFormatName}));
   PackManifest out;
-  if (!GetInt(root, "version", 1, std::numeric_limits<int>::max(), &out.version, reason, "the manifest")) return false;
+  if (!GetInt(root, "version", 1, std::numeric_limits<int>::max(), &out.version, reason, res::FormatString(res::IDS_PACK_THE_MANIFEST))) return false;
   if (out.version > kFacePackVersion)
-    return Refuse(reason, "the pack was written by a newer version (format version " + std::to_string(out.version) + ")");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_NEWER_VERSION, {out.version}));
   const auto edition = root.find("edition");
   if (edition == root.end() || !edition->is_string())
-    return Refuse(reason, "the manifest names no edition (\"base\" or \"expansion\")");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_NO_EDITION));
   if (*edition == kEditionNames[0]) out.edition = 0;
   else if (*edition == kEditionNames[1]) out.edition = 1;
-  else return Refuse(reason, "the manifest's edition is neither \"base\" nor \"expansion\"");
+  else return Refuse(reason, res::FormatString(res::IDS_PACK_BAD_EDITION));
 
   const auto faces = root.find("faces");
-  if (faces == root.end() || !faces->is_array()) return Refuse(reason, "the manifest has no \"faces\" list");
+  if (faces == root.end() || !faces->is_array()) return Refuse(reason, res::FormatString(res::IDS_PACK_NO_FACES));
   if (faces->size() > kMaxPackFaces)
-    return Refuse(reason, "the manifest lists more than " + std::to_string(kMaxPackFaces) + " faces");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_TOO_MANY_FACES, {kMaxPackFaces}));
   std::set<int> ids;
   for (std::size_t i = 0; i < faces->size(); ++i) {
     const Json& f = (*faces)[i];
-    const std::string where = "face " + std::to_string(i + 1) + " of the manifest";
+    const std::string where = res::FormatString(res::IDS_PACK_MANIFEST_FACE, {i + 1});
     if (!f.is_object()) return Refuse(reason, where + " is not an object");
     PackFace face;
     if (!GetInt(f, "id", 0, std::numeric_limits<int>::max(), &face.id, reason, where)) return false;
-    if (!ids.insert(face.id).second) return Refuse(reason, where + " repeats the id " + std::to_string(face.id));
+    if (!ids.insert(face.id).second) return Refuse(reason, res::FormatString(res::IDS_PACK_REPEATED_ID, {where, face.id}));
     if (!GetInt(f, "from", 0, std::numeric_limits<int>::max(), &face.from, reason, where, true)) return false;
     for (int s = kFaceSmall; s <= kFaceLarge; ++s)
       if (!GetString(f, kSizeKeys[s], kMaxPackEntryNameBytes, &face.entries[static_cast<std::size_t>(s)], reason, where))
@@ -163,22 +165,22 @@ bool ManifestFromJson(std::string_view text, PackManifest* manifest, std::string
 
   const auto assignments = root.find("assignments");
   if (assignments != root.end()) {
-    if (!assignments->is_array()) return Refuse(reason, "the manifest's \"assignments\" is not a list");
+    if (!assignments->is_array()) return Refuse(reason, res::FormatString(res::IDS_PACK_ASSIGNMENTS_NOT_LIST));
     if (assignments->size() > kMaxPackAssignments)
-      return Refuse(reason, "the manifest lists more than " + std::to_string(kMaxPackAssignments) + " assignments");
+      return Refuse(reason, res::FormatString(res::IDS_PACK_TOO_MANY_ASSIGNMENTS, {kMaxPackAssignments}));
     for (std::size_t i = 0; i < assignments->size(); ++i) {
       const Json& a = (*assignments)[i];
-      const std::string where = "assignment " + std::to_string(i + 1) + " of the manifest";
+      const std::string where = res::FormatString(res::IDS_PACK_MANIFEST_ASSIGNMENT, {i + 1});
       if (!a.is_object()) return Refuse(reason, where + " is not an object");
       PackAssignment item;
       if (!GetInt(a, "position", 0, std::numeric_limits<int>::max(), &item.position, reason, where)) return false;
       if (!GetString(a, "name", kMaxPackNameBytes, &item.name, reason, where)) return false;
       const bool packFace = a.contains("packFace"), face = a.contains("face");
-      if (packFace == face) return Refuse(reason, where + " needs exactly one of \"packFace\" and \"face\"");
+      if (packFace == face) return Refuse(reason, res::FormatString(res::IDS_PACK_ONE_OF_FACES, {where}));
       if (packFace) {
         if (!GetInt(a, "packFace", 0, std::numeric_limits<int>::max(), &item.packFace, reason, where)) return false;
         if (!ids.count(item.packFace))
-          return Refuse(reason, where + " names the pack face " + std::to_string(item.packFace) + ", which the pack lacks");
+          return Refuse(reason, res::FormatString(res::IDS_PACK_NO_SUCH_PACK_FACE, {where, item.packFace}));
       } else if (!GetInt(a, "face", 0, std::numeric_limits<int>::max(), &item.face, reason, where)) {
         return false;
       }
@@ -195,11 +197,11 @@ bool WriteFacePack(const PackManifest& manifest,
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (!memory) return Refuse(reason, "out of memory for the pack");
+  if (!memory) return Refuse(reason, res::FormatString(res::IDS_PACK_OUT_OF_MEMORY));
   zip_t* zip = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
   if (!zip) {
     zip_source_free(memory);
-    return Refuse(reason, std::string("cannot make the pack: ") + zip_error_strerror(&error));
+    return Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {zip_error_strerror(&error)}));
   }
   // The buffer outlives the archive's close, which writes into it.
   zip_source_keep(memory);
@@ -219,8 +221,8 @@ bool WriteFacePack(const PackManifest& manifest,
   for (const auto& [name, bytes] : entries)
     if (ok) add(name, bytes.data(), bytes.size(), true);
   if (!ok || zip_close(zip) != 0) {
-    if (ok) ok = Refuse(reason, std::string("cannot make the pack: ") + zip_strerror(zip));
-    else Refuse(reason, std::string("cannot add an entry to the pack: ") + zip_strerror(zip));
+    if (ok) ok = Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {zip_strerror(zip)}));
+    else Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_ADD_ENTRY, {zip_strerror(zip)}));
     zip_discard(zip);
     zip_source_free(memory);
     return false;
@@ -233,7 +235,7 @@ bool WriteFacePack(const PackManifest& manifest,
     zip_source_close(memory);
   }
   zip_source_free(memory);
-  if (!read) return Refuse(reason, "cannot take the pack's bytes");
+  if (!read) return Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_TAKE_BYTES));
   return true;
 }
 
@@ -250,16 +252,16 @@ FacePackReader::~FacePackReader() = default;
 bool FacePackReader::ReadEntry(const std::string& name, std::size_t cap, std::vector<std::uint8_t>* out,
                                std::string* reason) {
   const zip_int64_t index = zip_name_locate(zip_->zip, name.c_str(), 0);
-  if (index < 0) return Refuse(reason, "the entry " + name + " is missing");
+  if (index < 0) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_MISSING, {name}));
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(zip_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-    return Refuse(reason, "the entry " + name + " cannot be read");
-  if (st.size > cap) return Refuse(reason, "the entry " + name + " is larger than " + std::to_string(cap >> 20) + " MiB");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_UNREADABLE, {name}));
+  if (st.size > cap) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_TOO_LARGE, {name, cap >> 20}));
   if (st.size > kMaxPackInflatedBytes - inflated_)
-    return Refuse(reason, "the pack's entries together are larger than " + std::to_string(kMaxPackInflatedBytes >> 20) + " MiB");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRIES_TOO_LARGE, {kMaxPackInflatedBytes >> 20}));
   zip_file_t* file = zip_fopen_index(zip_->zip, static_cast<zip_uint64_t>(index), 0);
-  if (!file) return Refuse(reason, "the entry " + name + " cannot be opened (" + zip_strerror(zip_->zip) + ")");
+  if (!file) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_NOT_OPENED, {name, zip_strerror(zip_->zip)}));
   // The directory's size is what was checked; the data may inflate to more,
   // so one byte beyond it is asked for and must not come.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.size) + 1);
@@ -276,8 +278,8 @@ bool FacePackReader::ReadEntry(const std::string& name, std::size_t cap, std::ve
   }
   const std::string why = failed ? zip_file_strerror(file) : "";
   zip_fclose(file);
-  if (failed) return Refuse(reason, "the entry " + name + " is damaged (" + why + ")");
-  if (got != st.size) return Refuse(reason, "the entry " + name + " does not hold the size its directory gives");
+  if (failed) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_DAMAGED, {name, why}));
+  if (got != st.size) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_WRONG_SIZE, {name}));
   inflated_ += got;
   bytes.resize(got);
   *out = std::move(bytes);
@@ -288,17 +290,17 @@ bool FacePackReader::Open(const std::uint8_t* data, std::size_t size, std::strin
   zip_.reset();
   manifest_ = {};
   inflated_ = 0;
-  if (size > kMaxPackFileBytes) return Refuse(reason, "the pack is larger than 1 GiB");
+  if (size > kMaxPackFileBytes) return Refuse(reason, res::FormatString(res::IDS_PACK_TOO_LARGE, {kMaxPackFileBytes >> 30}));
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
-  if (!source) return Refuse(reason, "out of memory for the pack");
+  if (!source) return Refuse(reason, res::FormatString(res::IDS_PACK_OUT_OF_MEMORY));
   zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip) {
     zip_source_free(source);
     const std::string why = zip_error_strerror(&error);
     zip_error_fini(&error);
-    return Refuse(reason, "not a zip file (" + why + ")");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_NOT_ZIP, {why}));
   }
   zip_ = std::make_unique<Zip>();
   zip_->zip = zip;
@@ -323,18 +325,18 @@ bool FacePackReader::Open(const std::uint8_t* data, std::size_t size, std::strin
       zip_stat_init(&st);
       if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         zip_.reset();
-        return Refuse(reason, "the entry " + name + " that the manifest names is missing");
+        return Refuse(reason, res::FormatString(res::IDS_PACK_NAMED_ENTRY_MISSING, {name}));
       }
       if (st.size > kMaxPackPictureBytes) {
         zip_.reset();
-        return Refuse(reason, "the entry " + name + " is larger than " + std::to_string(kMaxPackPictureBytes >> 20) + " MiB");
+        return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_TOO_LARGE, {name, kMaxPackPictureBytes >> 20}));
       }
       total += st.size;
     }
   }
   if (total > kMaxPackInflatedBytes) {
     zip_.reset();
-    return Refuse(reason, "the pack's entries together are larger than " + std::to_string(kMaxPackInflatedBytes >> 20) + " MiB");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRIES_TOO_LARGE, {kMaxPackInflatedBytes >> 20}));
   }
   manifest_ = std::move(manifest);
   return true;
@@ -342,31 +344,33 @@ bool FacePackReader::Open(const std::uint8_t* data, std::size_t size, std::strin
 
 bool FacePackReader::ReadFace(std::size_t i, int faceSize, CDIB* picture, std::string* reason) {
   if (!zip_ || i >= manifest_.faces.size() || faceSize < kFaceSmall || faceSize > kFaceLarge)
-    return Refuse(reason, "no such face in the pack");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_NO_SUCH_FACE));
   const std::string& name = manifest_.faces[i].entries[static_cast<std::size_t>(faceSize)];
   std::vector<std::uint8_t> bytes;
   if (!ReadEntry(name, kMaxPackPictureBytes, &bytes, reason)) return false;
   CDIB work;
   std::string message;
   if (ReadPictureBytes(bytes.data(), bytes.size(), name, work, message) != PictureReadResult::kRead)
-    return Refuse(reason, "the entry " + name + " is no picture that can be read: " + message);
+    return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_NOT_PICTURE, {name, message}));
   const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(faceSize)];
   if (work.GetWidth() != g.visibleWidth || work.GetHeight() != g.visibleHeight)
-    return Refuse(reason, "the entry " + name + " is " + std::to_string(work.GetWidth()) + " x " +
-                              std::to_string(work.GetHeight()) + " pixels; a " + kSizeKeys[faceSize] + " face is " +
-                              std::to_string(g.visibleWidth) + " x " + std::to_string(g.visibleHeight));
+    return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_WRONG_PICTURE_SIZE,
+                                            {name, work.GetWidth(), work.GetHeight(),
+                                             res::LoadString(res::IDS_FACE_SIZE_SMALL + faceSize), g.visibleWidth,
+                                             g.visibleHeight}));
   picture->TakeOver(work);
   return true;
 }
 
 bool ReadFacePackFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* reason) {
   std::unique_ptr<platform::File> file = platform::Current().files->Open(path, platform::kModeRead);
-  if (!file) return Refuse(reason, "cannot be opened");
+  if (!file) return Refuse(reason, res::FormatString(res::IDS_FILE_CANNOT_BE_OPENED));
   const std::int64_t length = file->Length();
-  if (length < 0) return Refuse(reason, "cannot be read");
-  if (static_cast<std::uint64_t>(length) > kMaxPackFileBytes) return Refuse(reason, "is larger than 1 GiB");
+  if (length < 0) return Refuse(reason, res::FormatString(res::IDS_FILE_CANNOT_BE_READ));
+  if (static_cast<std::uint64_t>(length) > kMaxPackFileBytes)
+    return Refuse(reason, res::FormatString(res::IDS_FILE_LARGER_THAN_GIB, {kMaxPackFileBytes >> 30}));
   bytes->resize(static_cast<std::size_t>(length));
-  if (file->Read(bytes->data(), bytes->size()) != bytes->size()) return Refuse(reason, "cannot be read");
+  if (file->Read(bytes->data(), bytes->size()) != bytes->size()) return Refuse(reason, res::FormatString(res::IDS_FILE_CANNOT_BE_READ));
   return true;
 }
 
@@ -374,12 +378,12 @@ bool WriteFacePackFile(const std::string& path, const std::vector<std::uint8_t>&
   platform::IFiles& files = *platform::Current().files;
   std::string created;
   std::unique_ptr<platform::File> file = files.CreateBeside(path, &created);
-  if (!file) return Refuse(reason, "cannot be created (the folder may be read-only)");
+  if (!file) return Refuse(reason, res::FormatString(res::IDS_FILE_CANNOT_BE_CREATED));
   const bool written = file->Write(bytes.data(), bytes.size()) && file->Flush();
   file.reset();
   if (!written || !files.ReplaceFile(created, path)) {
     files.DeleteFile(created);
-    return Refuse(reason, "cannot be written (the disk may be full)");
+    return Refuse(reason, res::FormatString(res::IDS_FILE_CANNOT_BE_WRITTEN));
   }
   return true;
 }

@@ -12,6 +12,8 @@
 #include "import/PngFile.h"
 #include "platform/File.h"
 #include "platform/Services.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace kaocg_func {
 namespace {
@@ -90,7 +92,7 @@ bool PackCanvases(FacePackReader& pack, std::size_t i, CDIB (&canvases)[kFaceSiz
   for (int size = kFaceLarge; size >= kFaceSmall; --size) {
     CDIB face;
     if (!pack.ReadFace(i, size, &face, reason)) return false;
-    if (!MakeFaceCanvas(face, size, &canvases[size])) return Refuse(reason, "out of memory for a face's canvas");
+    if (!MakeFaceCanvas(face, size, &canvases[size])) return Refuse(reason, res::FormatString(res::IDS_PACK_OUT_OF_MEMORY_CANVAS));
   }
   return true;
 }
@@ -105,8 +107,8 @@ bool PackEntries(FacePackReader& pack, std::size_t i, FaceEntries* out, std::str
     bytes.assign(c.entrySize, 0);
     CKaoCGImageArchive archive(&canvases[size], UserSlotImageNumber(0, size), EditableArchiveOfSize(size), false);
     if (!archive.EncodeEntry(bytes.data()))
-      return Refuse(reason, "the face " + pack.Manifest().faces[i].entries[static_cast<std::size_t>(size)] +
-                                " cannot be encoded");
+      return Refuse(reason, res::FormatString(res::IDS_PACK_FACE_NOT_ENCODED,
+                                              {pack.Manifest().faces[i].entries[static_cast<std::size_t>(size)]}));
     bytes.resize(EncodedEntryBytes(size));
   }
   return true;
@@ -117,11 +119,12 @@ bool FacePng(const kaocg::Installation& installation, int face, int size, std::v
              std::string* reason) {
   CDIB stored;
   if (!TransferFaceImage(installation, FaceToImageNumber(face, size, installation.edition), &stored, kModeRead, true))
-    return Refuse(reason, "the picture of face " + std::to_string(face) + " cannot be read from " +
-                              BuildArchivePath(EditableArchiveOfSize(size), installation.userFolder, {}).value_or(""));
+    return Refuse(reason, res::FormatString(res::IDS_PACK_FACE_NOT_READ,
+                                            {face, BuildArchivePath(EditableArchiveOfSize(size), installation.userFolder, {})
+                                                       .value_or("")}));
   const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(size)];
   if (stored.GetBitCount() != 32 || stored.GetWidth() < g.visibleWidth || stored.GetHeight() < g.visibleHeight)
-    return Refuse(reason, "the picture of face " + std::to_string(face) + " is not a stored face");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_FACE_NOT_STORED, {face}));
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(g.visibleWidth) * static_cast<std::size_t>(g.visibleHeight) * 3);
   std::uint8_t* out = rgb.data();
   for (int y = 0; y < g.visibleHeight; ++y) {
@@ -135,12 +138,12 @@ bool FacePng(const kaocg::Installation& installation, int face, int size, std::v
   std::string why;
   if (!pngfile::Encode(rgb.data(), static_cast<std::uint32_t>(g.visibleWidth), static_cast<std::uint32_t>(g.visibleHeight),
                        pngfile::Layout::kRgb, *png, &why))
-    return Refuse(reason, "the picture of face " + std::to_string(face) + " cannot be written as PNG: " + why);
+    return Refuse(reason, res::FormatString(res::IDS_PACK_FACE_NOT_PNG, {face, why}));
   return true;
 }
 
 std::string OfficerText(int position, const std::string& name) {
-  return "position " + std::to_string(position) + " (" + name + ")";
+  return res::FormatString(res::IDS_PACK_OFFICER, {position, name});
 }
 
 }  // namespace
@@ -175,7 +178,7 @@ bool ExportFacePack(const kaocg::Installation& installation, const bushou_manage
       if (used[static_cast<std::size_t>(slot)]) faces.insert(kFirstUserFace + slot);
   }
   for (const int face : request.faces) {
-    if (!registered(face)) return Refuse(reason, "face " + std::to_string(face) + " is no registered user face");
+    if (!registered(face)) return Refuse(reason, res::FormatString(res::IDS_PACK_NOT_REGISTERED_FACE, {face}));
     faces.insert(face);
   }
   PackManifest manifest;
@@ -279,8 +282,7 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
     if (!used[static_cast<std::size_t>(slot)]) free.push_back(kFirstUserFace + slot);
   out.freeSlots = free.size();
   if (out.toRegister.size() > free.size())
-    return Refuse(reason, "the pack needs " + std::to_string(out.toRegister.size()) + " free user slots; " +
-                              std::to_string(free.size()) + " are free");
+    return Refuse(reason, res::FormatString(res::IDS_PACK_NOT_ENOUGH_SLOTS, {out.toRegister.size(), free.size()}));
   for (std::size_t k = 0; k < out.toRegister.size(); ++k) {
     out.newFaces.push_back(free[k]);
     out.target[out.toRegister[k]] = free[k];
@@ -292,23 +294,23 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
   for (const PackAssignment& a : manifest.assignments) {
     const std::string who = OfficerText(a.position, a.name);
     if (!sameEdition) {
-      out.notApplied.push_back(who + ": the pack comes from the other edition");
+      out.notApplied.push_back(res::FormatString(res::IDS_PACK_OTHER_EDITION, {who}));
       continue;
     }
     const bushou* b = a.position < roster.GetCount() ? roster.GetOfficer(a.position) : nullptr;
     if (!b || !b->IsValid() || b->GetNameUtf8() != a.name) {
-      out.notApplied.push_back(who + ": no officer has this position and name");
+      out.notApplied.push_back(res::FormatString(res::IDS_PACK_NO_SUCH_OFFICER, {who}));
       continue;
     }
     if (kaocg::HasFixedFace(b->GetSlot())) {
-      out.notApplied.push_back(who + ": this officer always keeps its own face");
+      out.notApplied.push_back(res::FormatString(res::IDS_PACK_FIXED_FACE, {who}));
       continue;
     }
     int face = -1;
     if (a.packFace >= 0) {
       face = out.target[indexOfId.at(a.packFace)];
     } else if (a.face >= kFirstUserFace && a.face <= kLastUserFace) {
-      out.notApplied.push_back(who + ": face " + std::to_string(a.face) + " is a user face that the pack does not carry");
+      out.notApplied.push_back(res::FormatString(res::IDS_PACK_USER_FACE_NOT_CARRIED, {who, a.face}));
       continue;
     } else {
       face = a.face;
@@ -316,7 +318,7 @@ bool PlanFacePackImport(const kaocg::Installation& installation, const bushou_ma
       for (int size = kFaceSmall; size <= kFaceLarge; ++size)
         if (FaceToImageNumber(face, size, installation.edition) < 0) pictured = false;
       if (!pictured) {
-        out.notApplied.push_back(who + ": face " + std::to_string(a.face) + " has no picture");
+        out.notApplied.push_back(res::FormatString(res::IDS_PACK_FACE_WITHOUT_PICTURE, {who, a.face}));
         continue;
       }
     }

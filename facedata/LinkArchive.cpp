@@ -2,15 +2,17 @@
 
 #include <cstring>
 
+#include "res/strings.h"
+
 namespace kaocg_func {
 
 const char* LinkParseErrorText(LinkParseError error) {
   switch (error) {
-    case LinkParseError::kNone: return "ok";
-    case LinkParseError::kTruncated: return "the file ends inside the header or the index";
-    case LinkParseError::kBadMagic: return "not a LINK archive";
-    case LinkParseError::kBadLayout: return "the header fields do not describe a LINK archive";
-    case LinkParseError::kTooManyEntries: return "the entry count is implausibly large";
+    case LinkParseError::kNone: return res::LoadString(res::IDS_LINK_OK);
+    case LinkParseError::kTruncated: return res::LoadString(res::IDS_LINK_TRUNCATED);
+    case LinkParseError::kBadMagic: return res::LoadString(res::IDS_LINK_BAD_MAGIC);
+    case LinkParseError::kBadLayout: return res::LoadString(res::IDS_LINK_BAD_LAYOUT);
+    case LinkParseError::kTooManyEntries: return res::LoadString(res::IDS_LINK_TOO_MANY_ENTRIES);
   }
   return "?";
 }

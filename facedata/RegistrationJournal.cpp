@@ -15,6 +15,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FlushTogether.h"
 #include "platform/Services.h"
+#include "res/strings.h"
 
 namespace kaocg_func {
 namespace {
@@ -99,17 +100,17 @@ struct HeldArchive {
 std::optional<Failure> OpenHeld(const std::string& userFolder, HeldArchive* held) {
   const platform::Services& sys = platform::Current();
   const std::optional<std::string> path = BuildArchivePath(held->archiveType, userFolder, {});
-  if (!path) return Failure{userFolder, "the path is too long"};
+  if (!path) return Failure{userFolder, res::LoadString(res::IDS_JOURNAL_PATH_TOO_LONG)};
   held->path = *path;
   // Read-only again afterwards even when this fails, as every transfer does.
   held->madeWritable = true;
   if (!sys.attributes->SetAttributes(held->path, platform::kAttrNormal))
-    return Failure{held->path, "cannot be made writable (missing, or the folder is read-only)"};
+    return Failure{held->path, res::LoadString(res::IDS_JOURNAL_NOT_WRITABLE)};
   held->file = sys.files->Open(held->path, platform::kModeReadWrite | platform::kShareExclusive);
-  if (!held->file) return Failure{held->path, "cannot be opened (missing, or held by another program)"};
+  if (!held->file) return Failure{held->path, res::LoadString(res::IDS_JOURNAL_NOT_OPENED)};
   const std::int64_t length = held->file->Length();
   if (length < 0 || static_cast<std::uint64_t>(length) != ArchiveFileLength(EditableConstants(held->archiveType)))
-    return Failure{held->path, "is not an editable face archive of the expected length"};
+    return Failure{held->path, res::LoadString(res::IDS_JOURNAL_WRONG_LENGTH)};
   return std::nullopt;
 }
 
@@ -136,7 +137,7 @@ std::optional<Failure> WriteRanges(std::vector<HeldArchive>& held, const std::ve
   for (const JournalRange& r : ranges) {
     HeldArchive* h = FindHeld(held, r.archiveType);
     if (!h || !h->file->Seek(r.offset) || !h->file->Write(r.bytes.data(), r.bytes.size()))
-      return Failure{h ? h->path : std::string(), "cannot be written (the disk may be full)"};
+      return Failure{h ? h->path : std::string(), res::LoadString(res::IDS_FILE_CANNOT_BE_WRITTEN)};
   }
   return FlushHeld(held);
 }
@@ -208,18 +209,18 @@ std::optional<Failure> StageHeader(HeldArchive& held, bool expansion, std::vecto
     archive.SetMode(kModeWrite);
     const bool ok = archive.SerializeHeader();
     archive.Detach();
-    if (!ok) return Failure{held.path, "its header cannot be written"};
+    if (!ok) return Failure{held.path, res::LoadString(res::IDS_JOURNAL_HEADER_NOT_WRITTEN)};
   }
   for (StagingFile::Staged& w : staging.writes) {
     std::vector<std::uint8_t> old(w.bytes.size());
     if (!held.file->Seek(w.offset) || held.file->Read(old.data(), old.size()) != old.size())
-      return Failure{held.path, "cannot be read"};
+      return Failure{held.path, res::LoadString(res::IDS_FILE_CANNOT_BE_READ)};
     std::size_t first = 0, end = old.size();
     while (first < end && old[first] == w.bytes[first]) ++first;
     while (end > first && old[end - 1] == w.bytes[end - 1]) --end;
     if (first == end) continue;
     if (!RangeFitsArchiveLayout(held.archiveType, w.offset + first, end - first))
-      return Failure{held.path, "would be written outside its layout"};
+      return Failure{held.path, res::LoadString(res::IDS_JOURNAL_OUTSIDE_LAYOUT)};
     oldRanges->push_back({held.archiveType, w.offset + first,
                           std::vector<std::uint8_t>(old.begin() + static_cast<std::ptrdiff_t>(first),
                                                     old.begin() + static_cast<std::ptrdiff_t>(end))});
@@ -253,13 +254,13 @@ std::optional<Failure> WriteJournalOfPlaces(platform::File& journal, const std::
     buffer.clear();
     return ok;
   };
-  const Failure full{journalPath, "cannot be written (the disk may be full)"};
+  const Failure full{journalPath, res::LoadString(res::IDS_FILE_CANNOT_BE_WRITTEN)};
   buffer.insert(buffer.end(), kJournalMagic.begin(), kJournalMagic.end());
   buffer.resize(kJournalHeaderBytes);
   StoreLE32(buffer.data() + kJournalMagic.size(), static_cast<std::uint32_t>(places.size()));
   for (const Place& p : places) {
     HeldArchive* h = FindHeld(held, p.archiveType);
-    if (!h) return Failure{journalPath, "names an archive that is not open"};
+    if (!h) return Failure{journalPath, res::LoadString(res::IDS_JOURNAL_ARCHIVE_NOT_OPEN)};
     const char* name = ArchiveFileName(p.archiveType);
     const std::size_t n = std::strlen(name);
     std::uint8_t head[1 + kMaxArchiveNameBytes + 12];
@@ -268,12 +269,12 @@ std::optional<Failure> WriteJournalOfPlaces(platform::File& journal, const std::
     StoreLE64(head + 1 + n, p.offset);
     StoreLE32(head + 1 + n + 8, static_cast<std::uint32_t>(p.length));
     buffer.insert(buffer.end(), head, head + 1 + n + 12);
-    if (!h->file->Seek(p.offset)) return Failure{h->path, "cannot be read"};
+    if (!h->file->Seek(p.offset)) return Failure{h->path, res::LoadString(res::IDS_FILE_CANNOT_BE_READ)};
     for (std::uint64_t left = p.length; left > 0;) {
       const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
       const std::size_t at = buffer.size();
       buffer.resize(at + take);
-      if (h->file->Read(buffer.data() + at, take) != take) return Failure{h->path, "cannot be read"};
+      if (h->file->Read(buffer.data() + at, take) != take) return Failure{h->path, res::LoadString(res::IDS_FILE_CANNOT_BE_READ)};
       left -= take;
       if (buffer.size() >= kChunk && !drain()) return full;
     }
@@ -315,7 +316,7 @@ std::optional<Failure> FlushHeld(std::vector<HeldArchive>& held) {
     flushes.push_back([&held, &flushed, i] { return (flushed[i] = held[i].file->Flush()) != 0; });
   if (!platform::FlushTogether(flushes))
     for (std::size_t i = 0; i < held.size(); ++i)
-      if (!flushed[i]) return Failure{held[i].path, "cannot be put on the disk"};
+      if (!flushed[i]) return Failure{held[i].path, res::LoadString(res::IDS_JOURNAL_NOT_FLUSHED)};
   return std::nullopt;
 }
 
@@ -338,15 +339,15 @@ RegistrationResult Refused(const Failure& f) {
 
 const char* JournalErrorText(JournalError error) {
   switch (error) {
-    case JournalError::kNone: return "no error";
-    case JournalError::kTruncated: return "the journal is incomplete";
-    case JournalError::kBadMagic: return "not a registration journal";
-    case JournalError::kBadChecksum: return "the journal's checksum does not match";
-    case JournalError::kBadArchive: return "the journal names no editable face archive";
-    case JournalError::kOutsideLayout: return "the journal names bytes outside a face archive's entries";
-    case JournalError::kTooLarge: return "the journal is larger than a registration writes";
+    case JournalError::kNone: return res::LoadString(res::IDS_JOURNAL_NO_ERROR);
+    case JournalError::kTruncated: return res::LoadString(res::IDS_JOURNAL_INCOMPLETE);
+    case JournalError::kBadMagic: return res::LoadString(res::IDS_JOURNAL_BAD_MAGIC);
+    case JournalError::kBadChecksum: return res::LoadString(res::IDS_JOURNAL_BAD_CHECKSUM);
+    case JournalError::kBadArchive: return res::LoadString(res::IDS_JOURNAL_BAD_ARCHIVE);
+    case JournalError::kOutsideLayout: return res::LoadString(res::IDS_JOURNAL_BAD_RANGE);
+    case JournalError::kTooLarge: return res::LoadString(res::IDS_JOURNAL_TOO_LARGE);
   }
-  return "unknown error";
+  return res::LoadString(res::IDS_JOURNAL_UNKNOWN_ERROR);
 }
 
 bool RangeFitsArchiveLayout(int archiveType, std::uint64_t offset, std::uint64_t length) {
@@ -438,7 +439,7 @@ Recovery RecoverRegistration(const std::string& userFolder) {
   std::unique_ptr<platform::File> journal = sys.files->Open(journalPath, platform::kModeRead | platform::kShareExclusive);
   if (!journal) {
     if (sys.attributes->GetAttributes(journalPath) == platform::kInvalidAttributes) return recovery;
-    return {RecoveryResult::kBusy, journalPath, "is held by a registration that is still running"};
+    return {RecoveryResult::kBusy, journalPath, res::LoadString(res::IDS_JOURNAL_HELD)};
   }
   const std::int64_t length = journal->Length();
   std::vector<std::uint8_t> bytes;
@@ -453,7 +454,7 @@ Recovery RecoverRegistration(const std::string& userFolder) {
   if (error != JournalError::kNone) {
     // The archives are touched only once the whole journal is on the disk:
     // a journal that is not whole means none of them was.
-    if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, "cannot be deleted"};
+    if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, res::LoadString(res::IDS_JOURNAL_NOT_DELETED)};
     return {RecoveryResult::kDiscarded, journalPath, JournalErrorText(error)};
   }
 
@@ -470,22 +471,22 @@ Recovery RecoverRegistration(const std::string& userFolder) {
   for (HeldArchive& h : held) h.file.reset();
   const bool readOnly = MakeReadOnlyAgain(held);
   if (failure) return {RecoveryResult::kFailed, failure->file, failure->reason};
-  if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, "cannot be deleted"};
-  if (!readOnly) return {RecoveryResult::kFailed, held.front().path, "cannot be made read-only again"};
+  if (!DeleteJournal(userFolder)) return {RecoveryResult::kFailed, journalPath, res::LoadString(res::IDS_JOURNAL_NOT_DELETED)};
+  if (!readOnly) return {RecoveryResult::kFailed, held.front().path, res::LoadString(res::IDS_JOURNAL_NOT_READ_ONLY)};
   return {RecoveryResult::kRolledBack, journalPath, {}};
 }
 
 RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, const std::vector<int>& faceNumbers,
                                      const FaceCanvasSource& canvases) {
-  if (faceNumbers.empty()) return Refused({installation.userFolder, "no face to register"});
+  if (faceNumbers.empty()) return Refused({installation.userFolder, res::LoadString(res::IDS_JOURNAL_NO_FACE)});
   if (faceNumbers.size() > kMaxFacesPerRegistration)
-    return Refused({installation.userFolder, "more faces than there are user slots"});
+    return Refused({installation.userFolder, res::LoadString(res::IDS_JOURNAL_TOO_MANY_FACES)});
   std::vector<char> seen(kUserSlotCount, 0);
   for (const int face : faceNumbers) {
     if (face < kFirstUserFace || face > kLastRegistrableFace)
-      return Refused({std::to_string(face), "is no registrable user face"});
+      return Refused({std::to_string(face), res::LoadString(res::IDS_JOURNAL_NOT_REGISTRABLE)});
     if (seen[static_cast<std::size_t>(face - kFirstUserFace)]++)
-      return Refused({std::to_string(face), "is given twice"});
+      return Refused({std::to_string(face), res::LoadString(res::IDS_JOURNAL_GIVEN_TWICE)});
   }
   const platform::Services& sys = platform::Current();
   const std::string& userFolder = installation.userFolder;
@@ -509,7 +510,7 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
     const ArchiveConstants& c = EditableConstants(h.archiveType);
     std::vector<std::uint8_t> used(kUsedSlotBitmapBytes);
     if (!h.file->Seek(UsedSlotBitmapOffset(c)) || h.file->Read(used.data(), used.size()) != used.size()) {
-      failure = Failure{h.path, "its used-slot bitmap cannot be read"};
+      failure = Failure{h.path, res::LoadString(res::IDS_JOURNAL_BITMAP_UNREADABLE)};
       break;
     }
     const std::vector<std::uint8_t> oldUsed = used;
@@ -532,13 +533,13 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
     journal = sys.files->Open(journalPath,
                               platform::kModeReadWrite | platform::kModeCreate | platform::kShareExclusive);
     if (!journal) {
-      failure = Failure{journalPath, "cannot be created (the folder may be read-only or held)"};
+      failure = Failure{journalPath, res::LoadString(res::IDS_JOURNAL_NOT_CREATED)};
     } else {
       failure = WriteJournalOfPlaces(*journal, journalPath, held, places);
       if (!failure &&
           !platform::FlushTogether({[&journal] { return journal->Flush(); },
                                     [&sys, &userFolder] { return sys.files->FlushFolder(GrpFolder(userFolder)); }}))
-        failure = Failure{journalPath, "cannot be written (the disk may be full)"};
+        failure = Failure{journalPath, res::LoadString(res::IDS_FILE_CANNOT_BE_WRITTEN)};
       if (failure) {
         journal.reset();
         sys.files->DeleteFile(journalPath);
@@ -554,7 +555,7 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
       CDIB pictures[kFaceSizeCount];
       std::string reason;
       if (!canvases(i, pictures, &reason)) {
-        failure = Failure{std::to_string(faceNumbers[i]), reason.empty() ? "its pictures cannot be made" : reason};
+        failure = Failure{std::to_string(faceNumbers[i]), reason.empty() ? res::LoadString(res::IDS_JOURNAL_PICTURES_NOT_MADE) : reason};
         break;
       }
       const int slot = faceNumbers[i] - kFirstUserFace;
@@ -564,23 +565,23 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
         entry.assign(c.entrySize, 0);
         CKaoCGImageArchive archive(&pictures[size], UserSlotImageNumber(slot, size), h->archiveType, expansion);
         if (!CanvasFits(&pictures[size], size) || !archive.EncodeEntry(entry.data()))
-          failure = Failure{h->path, "the picture cannot be encoded into it"};
+          failure = Failure{h->path, res::LoadString(res::IDS_JOURNAL_NOT_ENCODED)};
         if (!failure && (!h->file->Seek(ComputedEntryOffset(c, static_cast<std::uint32_t>(slot))) ||
                          !h->file->Write(entry.data(), entry.size())))
-          failure = Failure{h->path, "cannot be written (the disk may be full)"};
+          failure = Failure{h->path, res::LoadString(res::IDS_FILE_CANNOT_BE_WRITTEN)};
       }
     }
     if (!failure) failure = WriteRanges(held, newBitmaps);
     // Read-only again before the new faces count, so that a failure here
     // can still be undone.
-    if (!failure && !MakeReadOnlyAgain(held)) failure = Failure{held.front().path, "cannot be made read-only again"};
+    if (!failure && !MakeReadOnlyAgain(held)) failure = Failure{held.front().path, res::LoadString(res::IDS_JOURNAL_NOT_READ_ONLY)};
     // Deleting the journal's name lets go of its handle on Windows (the file
     // is open shared with nobody): should the deletion fail, the old bytes
     // must already be in memory. A pack's long journal is played back
     // through the handle instead, which a failure before this point has.
     std::vector<JournalRange> oldBytes;
     const bool oldInMemory = !failure && ReadOwnJournal(*journal, kMaxJournalBytesInMemory, &oldBytes);
-    if (!failure && !DeleteJournal(userFolder)) failure = Failure{journalPath, "cannot be deleted"};
+    if (!failure && !DeleteJournal(userFolder)) failure = Failure{journalPath, res::LoadString(res::IDS_JOURNAL_NOT_DELETED)};
     if (failure) {
       // Whatever reached the archives goes back. When even that fails, the
       // journal stays and the next program puts the old bytes back.
@@ -591,7 +592,7 @@ RegistrationResult RegisterUserFaces(const kaocg::Installation& installation, co
   // The lock goes with the journal's handle, after its name is gone.
   journal.reset();
   for (HeldArchive& h : held) h.file.reset();
-  if (!MakeReadOnlyAgain(held) && !failure) failure = Failure{held.front().path, "cannot be made read-only again"};
+  if (!MakeReadOnlyAgain(held) && !failure) failure = Failure{held.front().path, res::LoadString(res::IDS_JOURNAL_NOT_READ_ONLY)};
   if (failure) return Refused(*failure);
   RegistrationResult result;
   result.large = result.medium = result.small = true;
@@ -604,7 +605,7 @@ RegistrationResult RegisterImportedFace(const kaocg::Installation& installation,
   for (int size = kFaceLarge; size >= kFaceSmall; --size) {
     if (faceNumber >= kFirstUserFace && faceNumber <= kLastRegistrableFace && !CanvasFits(given[size], size)) {
       const std::optional<std::string> path = BuildArchivePath(EditableArchiveOfSize(size), installation.userFolder, {});
-      return Refused({path.value_or(installation.userFolder), "the picture cannot be encoded into it"});
+      return Refused({path.value_or(installation.userFolder), res::LoadString(res::IDS_JOURNAL_NOT_ENCODED)});
     }
   }
   return RegisterUserFaces(installation, {faceNumber},

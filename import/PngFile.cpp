@@ -9,6 +9,7 @@
 #include <new>
 
 #include "import/DIB.h"
+#include "res/strings.h"
 
 namespace pngfile {
 namespace {
@@ -93,7 +94,7 @@ struct ErrorText {
 
 [[noreturn]] void OnError(png_structp png, png_const_charp message) {
   auto* error = static_cast<ErrorText*>(png_get_error_ptr(png));
-  std::snprintf(error->text, sizeof error->text, "%s", message ? message : "libpng error");
+  std::snprintf(error->text, sizeof error->text, "%s", message ? message : res::LoadString(res::IDS_PNG_LIBRARY_ERROR));
   png_longjmp(png, 1);
 }
 
@@ -107,7 +108,7 @@ struct Source {
 
 void ReadFromSource(png_structp png, png_bytep out, png_size_t n) {
   auto* source = static_cast<Source*>(png_get_io_ptr(png));
-  if (n > source->size - source->at) png_error(png, "the file ends early");
+  if (n > source->size - source->at) png_error(png, res::LoadString(res::IDS_PNG_ENDS_EARLY));
   std::memcpy(out, source->data + source->at, n);
   source->at += n;
 }
@@ -142,7 +143,7 @@ bool RunDecoder(Decoder& d) {
   const png_uint_32 width = png_get_image_width(d.png, d.info);
   const png_uint_32 height = png_get_image_height(d.png, d.info);
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  if (bytes > kMaxPixelBytes) png_error(d.png, "the picture is larger than the reader's limit");
+  if (bytes > kMaxPixelBytes) png_error(d.png, res::LoadString(res::IDS_PNG_TOO_LARGE));
 
   const png_byte colourType = png_get_color_type(d.png, d.info);
   if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(d.png);
@@ -157,7 +158,7 @@ bool RunDecoder(Decoder& d) {
   png_set_interlace_handling(d.png);
   png_read_update_info(d.png, d.info);
   if (png_get_rowbytes(d.png, d.info) != std::size_t{width} * 4 || png_get_bit_depth(d.png, d.info) != 8)
-    png_error(d.png, "the picture does not convert to 8-bit RGBA");
+    png_error(d.png, res::LoadString(res::IDS_PNG_NO_RGBA));
 
   d.image.pixels.resize(static_cast<std::size_t>(bytes));
   d.rows.resize(height);
@@ -183,7 +184,7 @@ void WriteToSink(png_structp png, png_bytep data, png_size_t n) {
   } catch (const std::bad_alloc&) {
     stored = false;
   }
-  if (!stored) png_error(png, "out of memory");
+  if (!stored) png_error(png, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
 }
 
 void FlushSink(png_structp) {}
@@ -223,17 +224,17 @@ bool HasSignature(const std::uint8_t* data, std::size_t size) {
 }
 
 bool Decode(const std::uint8_t* data, std::size_t size, RgbaImage& image, std::string* why) {
-  if (!HasSignature(data, size)) return SetWhy(why, "not a PNG file");
+  if (!HasSignature(data, size)) return SetWhy(why, res::LoadString(res::IDS_PNG_NOT_PNG));
   if (!CompressedDataCanHoldPicture(data, size))
-    return SetWhy(why, "the image data is too short for the picture's size");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_DATA_TOO_SHORT));
   try {
     Decoder d(data, size);
-    if (!d.png || !d.info) return SetWhy(why, "out of memory");
-    if (!RunDecoder(d)) return SetWhy(why, d.error.text[0] ? d.error.text : "libpng error");
+    if (!d.png || !d.info) return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
+    if (!RunDecoder(d)) return SetWhy(why, d.error.text[0] ? d.error.text : res::LoadString(res::IDS_PNG_LIBRARY_ERROR));
     image = std::move(d.image);
     return true;
   } catch (const std::bad_alloc&) {
-    return SetWhy(why, "out of memory");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
   }
 }
 
@@ -242,7 +243,7 @@ bool DecodeToDib(const std::uint8_t* data, std::size_t size, CDIB& picture, std:
   if (!Decode(data, size, image, why)) return false;
   CDIB result;
   if (!result.Create(static_cast<int>(image.width), -static_cast<int>(image.height), nullptr, 24))
-    return SetWhy(why, "the picture is larger than the reader's limit");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_TOO_LARGE));
   const std::uint8_t* in = image.pixels.data();
   for (std::uint32_t y = 0; y < image.height; ++y) {
     std::uint8_t* out = result.GetPixelAddress(0, static_cast<int>(y));
@@ -251,7 +252,7 @@ bool DecodeToDib(const std::uint8_t* data, std::size_t size, CDIB& picture, std:
       for (int c = 0; c < 3; ++c) out[2 - c] = static_cast<std::uint8_t>((in[c] * alpha + 127) / 255);
     }
   }
-  if (!picture.Copy(result)) return SetWhy(why, "out of memory");
+  if (!picture.Copy(result)) return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
   return true;
 }
 
@@ -259,19 +260,19 @@ bool Encode(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t heigh
             std::vector<std::uint8_t>& out, std::string* why) {
   out.clear();
   if (!pixels || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
-    return SetWhy(why, "a PNG picture cannot have this size");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_BAD_SIZE));
   try {
     Encoder e;
-    if (!e.png || !e.info) return SetWhy(why, "out of memory");
+    if (!e.png || !e.info) return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
     Sink sink{&out};
     if (!RunEncoder(e, sink, pixels, width, height, layout)) {
       out.clear();
-      return SetWhy(why, e.error.text[0] ? e.error.text : "libpng error");
+      return SetWhy(why, e.error.text[0] ? e.error.text : res::LoadString(res::IDS_PNG_LIBRARY_ERROR));
     }
     return true;
   } catch (const std::bad_alloc&) {
     out.clear();
-    return SetWhy(why, "out of memory");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
   }
 }
 
@@ -279,16 +280,16 @@ bool EncodeDib(const CDIB& picture, std::vector<std::uint8_t>& out, std::string*
   out.clear();
   const int bits = picture.GetBitCount();
   if (picture.IsEmpty() || (bits != 24 && bits != 32) || picture.GetWidth() <= 0 || picture.GetHeight() <= 0)
-    return SetWhy(why, "only 24- and 32-bit pictures become PNG files");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_BIT_DEPTH));
   const auto width = static_cast<std::uint32_t>(picture.GetWidth());
   const auto height = static_cast<std::uint32_t>(picture.GetHeight());
-  if (width > kMaxSide || height > kMaxSide) return SetWhy(why, "a PNG picture cannot have this size");
+  if (width > kMaxSide || height > kMaxSide) return SetWhy(why, res::LoadString(res::IDS_PNG_BAD_SIZE));
   const std::size_t channels = bits == 32 ? 4 : 3;
   std::vector<std::uint8_t> rows;
   try {
     rows.resize(std::size_t{width} * height * channels);
   } catch (const std::bad_alloc&) {
-    return SetWhy(why, "out of memory");
+    return SetWhy(why, res::LoadString(res::IDS_PNG_OUT_OF_MEMORY));
   }
   std::uint8_t* out8 = rows.data();
   for (std::uint32_t y = 0; y < height; ++y) {

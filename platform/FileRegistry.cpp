@@ -12,6 +12,8 @@
 #include "platform/File.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace platform {
 namespace {
@@ -136,7 +138,7 @@ bool DecodeText(std::string_view bytes, std::string* text, std::string* error) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
       static_cast<unsigned char>(bytes[1]) == 0xFE) {
     if (bytes.size() % 2) {
-      *error = "UTF-16 text of odd length";
+      *error = res::LoadString(res::IDS_REG_ODD_UTF16);
       return false;
     }
     std::u16string units;
@@ -149,7 +151,7 @@ bool DecodeText(std::string_view bytes, std::string* text, std::string* error) {
   }
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
       static_cast<unsigned char>(bytes[1]) == 0xFF) {
-    *error = "big-endian UTF-16 is not a registry export";
+    *error = res::LoadString(res::IDS_REG_BIG_ENDIAN);
     return false;
   }
   if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -225,7 +227,7 @@ class ExportParser {
   bool Parse() {
     for (n_ = 0; n_ < lines_.size(); ++n_) {
       const std::string_view line = Trim(lines_[n_]);
-      where_ = "line " + std::to_string(n_ + 1) + ": ";
+      where_ = res::FormatString(res::IDS_PARSE_LINE, {n_ + 1, ""});
       if (line.empty() || line[0] == ';') continue;
       bool ok = true;
       if (!sawHeader_)
@@ -236,7 +238,7 @@ class ExportParser {
         ok = ParseValueLine(line);
       if (!ok) return false;
     }
-    if (!sawHeader_ && !Trim(text_).empty()) return Fail("not a registry export", false);
+    if (!sawHeader_ && !Trim(text_).empty()) return Fail(res::LoadString(res::IDS_REG_NOT_EXPORT), false);
     return true;
   }
 
@@ -248,7 +250,7 @@ class ExportParser {
 
   bool ParseHeader(std::string_view line) {
     if (line != kHeader5 && line != kHeader4)
-      return Fail("not a registry export (no \"" + std::string(kHeader5) + "\")");
+      return Fail(res::FormatString(res::IDS_REG_NO_HEADER, {kHeader5}));
     sawHeader_ = true;
     return true;
   }
@@ -256,13 +258,13 @@ class ExportParser {
   // "[path]" opens the key, creating it; "[-path]" removes it with every
   // key below it.
   bool ParseKeyLine(std::string_view line) {
-    if (line.back() != ']') return Fail("unterminated key name");
+    if (line.back() != ']') return Fail(res::LoadString(res::IDS_REG_KEY_UNTERMINATED));
     std::string_view path = line.substr(1, line.size() - 2);
     const bool remove = !path.empty() && path[0] == '-';
     if (remove) path.remove_prefix(1);
     while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
     std::vector<std::string> names;
-    if (!SplitKey(path, &names)) return Fail("bad key name");
+    if (!SplitKey(path, &names)) return Fail(res::LoadString(res::IDS_REG_BAD_KEY));
     if (remove) {
       std::erase_if(*keys_, [&](const RegistryKey& k) { return IsAtOrBelow(k.path, path); });
       current_ = nullptr;
@@ -278,18 +280,18 @@ class ExportParser {
 
   // @=... or "name"=...: "-" deletes the value, anything else sets it.
   bool ParseValueLine(std::string_view line) {
-    if (!current_) return Fail("value outside a key");
+    if (!current_) return Fail(res::LoadString(res::IDS_REG_VALUE_OUTSIDE_KEY));
     RegistryValue value;
     std::string_view rest;
     if (line[0] == '@') {
       rest = line.substr(1);
     } else if (line[0] == '"') {
-      if (!ParseQuoted(line, &value.name, &rest)) return Fail("unterminated value name");
+      if (!ParseQuoted(line, &value.name, &rest)) return Fail(res::LoadString(res::IDS_REG_NAME_UNTERMINATED));
     } else {
-      return Fail("unrecognised line");
+      return Fail(res::LoadString(res::IDS_REG_UNKNOWN_LINE));
     }
     rest = Trim(rest);
-    if (rest.empty() || rest[0] != '=') return Fail("missing '='");
+    if (rest.empty() || rest[0] != '=') return Fail(res::LoadString(res::IDS_REG_NO_EQUALS));
     rest = Trim(rest.substr(1));
     if (rest == "-") {
       std::erase_if(current_->values, [&](const RegistryValue& v) { return EqualsNoCase(v.name, value.name); });
@@ -309,13 +311,13 @@ class ExportParser {
     if (!rest.empty() && rest[0] == '"') return ParseText(rest, value);
     if (rest.size() > 6 && EqualsNoCase(rest.substr(0, 6), "dword:")) return ParseDword(rest.substr(6), value);
     if (rest.size() >= 4 && EqualsNoCase(rest.substr(0, 3), "hex")) return ParseHex(rest.substr(3), value);
-    return Fail("unrecognised value");
+    return Fail(res::LoadString(res::IDS_REG_UNKNOWN_VALUE));
   }
 
   bool ParseText(std::string_view rest, RegistryValue* value) {
     std::string s;
     std::string_view after;
-    if (!ParseQuoted(rest, &s, &after) || !Trim(after).empty()) return Fail("bad text value");
+    if (!ParseQuoted(rest, &s, &after) || !Trim(after).empty()) return Fail(res::LoadString(res::IDS_REG_BAD_TEXT));
     value->type = kRegSz;
     value->data = StringData(s);
     return true;
@@ -323,7 +325,7 @@ class ExportParser {
 
   bool ParseDword(std::string_view digits, RegistryValue* value) {
     std::uint32_t v = 0;
-    if (digits.size() > 8 || !ParseHexNumber(digits, &v)) return Fail("bad dword value");
+    if (digits.size() > 8 || !ParseHexNumber(digits, &v)) return Fail(res::LoadString(res::IDS_REG_BAD_DWORD));
     value->type = kRegDword;
     value->data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                    static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
@@ -338,14 +340,14 @@ class ExportParser {
       const std::size_t close = body.find(')');
       if (close == std::string_view::npos || close < 2 || close > 9 ||
           !ParseHexNumber(body.substr(1, close - 1), &value->type))
-        return Fail("bad value type");
+        return Fail(res::LoadString(res::IDS_REG_BAD_TYPE));
       body.remove_prefix(close + 1);
     }
-    if (body.empty() || body[0] != ':') return Fail("bad hex value");
+    if (body.empty() || body[0] != ':') return Fail(res::LoadString(res::IDS_REG_BAD_HEX));
     std::string list(Trim(body.substr(1)));
     while (!list.empty() && list.back() == '\\') {
       list.pop_back();
-      if (++n_ >= lines_.size()) return Fail("hex value continues past the end");
+      if (++n_ >= lines_.size()) return Fail(res::LoadString(res::IDS_REG_HEX_PAST_END));
       list += Trim(lines_[n_]);
     }
     return ParseHexBytes(list, &value->data);
@@ -356,7 +358,7 @@ class ExportParser {
       const std::size_t comma = std::min(items.find(','), items.size());
       const std::string_view item = Trim(items.substr(0, comma));
       std::uint32_t b = 0;
-      if (item.empty() || item.size() > 2 || !ParseHexNumber(item, &b)) return Fail("bad hex byte");
+      if (item.empty() || item.size() > 2 || !ParseHexNumber(item, &b)) return Fail(res::LoadString(res::IDS_REG_BAD_HEX_BYTE));
       data->push_back(static_cast<std::uint8_t>(b));
       // A trailing comma leaves nothing and ends the list.
       items.remove_prefix(comma == items.size() ? comma : comma + 1);
@@ -458,7 +460,7 @@ bool FileRegistry::Load(Store& store) {
       break;
     }
     if (bytes.size() + got > kMaxStoreBytes) {
-      error_ = path_ + ": too large for a registry store";
+      error_ = path_ + ": " + res::FormatString(res::IDS_REG_TOO_LARGE);
       std::fclose(in);
       return false;
     }
@@ -492,7 +494,7 @@ bool FileRegistry::Modify(Fn&& change) {
     if (!lock) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (!lock) {
-    error_ = lockPath + ": cannot be locked";
+    error_ = lockPath + ": " + res::FormatString(res::IDS_REG_NOT_LOCKED);
     return false;
   }
   Store store;
@@ -507,7 +509,7 @@ bool FileRegistry::Modify(Fn&& change) {
     out.reset();
     if (ok) ok = files.ReplaceFile(temp, path_);
     if (!ok) {
-      error_ = path_ + ": cannot be written: " + std::strerror(errno);
+      error_ = path_ + ": " + res::FormatString(res::IDS_REG_NOT_WRITTEN, {std::strerror(errno)});
       if (!temp.empty()) files.DeleteFile(temp);
     }
   }
@@ -518,7 +520,7 @@ bool FileRegistry::Modify(Fn&& change) {
 bool FileRegistry::CreateKey(std::string_view key) {
   std::vector<std::string> names;
   if (!SplitKey(key, &names)) {
-    error_ = "bad key name";
+    error_ = res::LoadString(res::IDS_REG_BAD_KEY);
     return false;
   }
   names.insert(names.begin(), std::string(kHive));
@@ -583,7 +585,7 @@ bool FileRegistry::SetValue(std::string_view key, std::string_view name, std::ui
   std::vector<std::string> names;
   if (!SplitKey(key, &names) || name.find_first_of("\r\n") != std::string_view::npos ||
       (size && !data)) {
-    error_ = "bad key or value name";
+    error_ = res::LoadString(res::IDS_REG_BAD_NAME);
     return false;
   }
   const std::string path = FullPath(key);
@@ -609,7 +611,7 @@ bool FileRegistry::SetValue(std::string_view key, std::string_view name, std::ui
     changed = true;
     return true;
   });
-  if (missing) error_ = "no such key";
+  if (missing) error_ = res::LoadString(res::IDS_REG_NO_SUCH_KEY);
   else if (ok) error_.clear();
   return ok;
 }

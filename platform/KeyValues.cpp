@@ -1,6 +1,8 @@
 #include "platform/KeyValues.h"
 
 #include "platform/Text.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace platform {
 namespace {
@@ -35,7 +37,7 @@ class Reader {
   const std::string& Text() const { return token_; }
 
   Token Fail(const std::string& why) {
-    if (!failed_) why_ = "line " + std::to_string(line_) + ": " + why;
+    if (!failed_) why_ = res::FormatString(res::IDS_PARSE_LINE, {line_, why});
     failed_ = true;
     return Token::kError;
   }
@@ -62,15 +64,15 @@ class Reader {
   // use only for platforms that are all the same to us.
   bool SkipCondition() {
     const std::size_t close = text_.find_first_of("]\n", pos_);
-    if (close == std::string_view::npos || text_[close] != ']') return Fail("a condition without its ']'"), false;
-    if (close - pos_ > kMaxKeyValuesText) return Fail("a condition longer than the limit"), false;
+    if (close == std::string_view::npos || text_[close] != ']') return Fail(res::LoadString(res::IDS_KV_CONDITION_UNCLOSED)), false;
+    if (close - pos_ > kMaxKeyValuesText) return Fail(res::LoadString(res::IDS_KV_CONDITION_TOO_LONG)), false;
     pos_ = close + 1;
     return true;
   }
 
   bool Append(char c) {
     if (token_.size() >= kMaxKeyValuesText)
-      return Fail("a text longer than " + std::to_string(kMaxKeyValuesText) + " bytes"), false;
+      return Fail(res::FormatString(res::IDS_KV_TEXT_TOO_LONG, {kMaxKeyValuesText})), false;
     token_ += c;
     return true;
   }
@@ -96,7 +98,7 @@ class Reader {
       }
       if (!Append(c)) return Token::kError;
     }
-    return Fail("a quoted text without its closing quote");
+    return Fail(res::LoadString(res::IDS_KV_TEXT_UNCLOSED));
   }
 
   Token Unquoted() {
@@ -129,15 +131,15 @@ bool ParseBlock(Reader& reader, KeyValues* block, std::size_t depth, std::size_t
     if (t == Token::kError) return false;
     if (t == Token::kEnd) {
       if (depth == 0) return true;
-      return reader.Fail("a block without its closing brace"), false;
+      return reader.Fail(res::LoadString(res::IDS_KV_BLOCK_UNCLOSED)), false;
     }
     if (t == Token::kClose) {
       if (depth > 0) return true;
-      return reader.Fail("a closing brace without its block"), false;
+      return reader.Fail(res::LoadString(res::IDS_KV_BRACE_WITHOUT_BLOCK)), false;
     }
-    if (t == Token::kOpen) return reader.Fail("a block without a key"), false;
+    if (t == Token::kOpen) return reader.Fail(res::LoadString(res::IDS_KV_BLOCK_WITHOUT_KEY)), false;
     if (++*nodes > kMaxKeyValuesNodes)
-      return reader.Fail("more than " + std::to_string(kMaxKeyValuesNodes) + " keys"), false;
+      return reader.Fail(res::FormatString(res::IDS_KV_TOO_MANY_KEYS, {kMaxKeyValuesNodes})), false;
     KeyValues child;
     child.key = reader.Text();
     t = reader.Next();
@@ -146,11 +148,11 @@ bool ParseBlock(Reader& reader, KeyValues* block, std::size_t depth, std::size_t
       child.value = reader.Text();
     } else if (t == Token::kOpen) {
       if (depth + 1 > kMaxKeyValuesDepth)
-        return reader.Fail("blocks nested deeper than " + std::to_string(kMaxKeyValuesDepth)), false;
+        return reader.Fail(res::FormatString(res::IDS_KV_TOO_DEEP, {kMaxKeyValuesDepth})), false;
       child.block = true;
       if (!ParseBlock(reader, &child, depth + 1, nodes)) return false;
     } else {
-      return reader.Fail("the key \"" + child.key + "\" without a value"), false;
+      return reader.Fail(res::FormatString(res::IDS_KV_KEY_WITHOUT_VALUE, {child.key})), false;
     }
     block->children.push_back(std::move(child));
   }
@@ -202,7 +204,7 @@ bool ParseKeyValues(std::string_view text, KeyValues* root, std::string* why) {
   *root = KeyValues();
   root->block = true;
   if (text.size() > kMaxKeyValuesBytes) {
-    *why = "larger than " + std::to_string(kMaxKeyValuesBytes) + " bytes";
+    *why = res::FormatString(res::IDS_FILE_LARGER_THAN_BYTES, {kMaxKeyValuesBytes});
     return false;
   }
   Reader reader(text);

@@ -2,6 +2,8 @@
 
 #include "platform/KeyValues.h"
 #include "platform/Text.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace platform {
 namespace {
@@ -25,7 +27,7 @@ bool ParseLibraryFolders(std::string_view text, std::vector<std::string>* librar
   if (!ParseKeyValues(text, &root, why)) return false;
   const KeyValues* list = root.Find("libraryfolders");
   if (!list || !list->block) {
-    *why = "no \"libraryfolders\" block";
+    *why = res::LoadString(res::IDS_STEAM_NO_LIBRARYFOLDERS);
     return false;
   }
   for (const KeyValues& entry : list->children) {
@@ -45,19 +47,19 @@ bool ParseAppManifest(std::string_view text, SteamAppManifest* manifest, std::st
   if (!ParseKeyValues(text, &root, why)) return false;
   const KeyValues* state = root.Find("AppState");
   if (!state || !state->block) {
-    *why = "no \"AppState\" block";
+    *why = res::LoadString(res::IDS_STEAM_NO_APPSTATE);
     return false;
   }
   const std::string_view id = state->Text("appid");
   const std::string_view dir = state->Text("installdir");
   if (!IsAppId(id)) {
-    *why = "no numeric \"appid\"";
+    *why = res::LoadString(res::IDS_STEAM_NO_APPID);
     return false;
   }
   // One name inside steamapps/common: nothing that climbs out of it.
   if (dir.empty() || dir == "." || dir == ".." || dir.find_first_of("/\\") != std::string_view::npos ||
       dir.find('\0') != std::string_view::npos) {
-    *why = "no plain \"installdir\"";
+    *why = res::LoadString(res::IDS_STEAM_NO_INSTALLDIR);
     return false;
   }
   manifest->appId = id;

@@ -8,6 +8,8 @@
 #include <unordered_map>
 
 #include "platform/Text.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace platform {
 namespace {
@@ -241,7 +243,7 @@ class Parser {
   void Key(std::string_view line);
   void Value(std::string_view line, const std::vector<std::string_view>& lines, std::size_t* n);
   void Note(const std::string& why) {
-    if (current_ != kNone) (*keys_)[current_].unreadLines.push_back("line " + std::to_string(lineNumber_) + ": " + why);
+    if (current_ != kNone) (*keys_)[current_].unreadLines.push_back(res::FormatString(res::IDS_PARSE_LINE, {lineNumber_, why}));
   }
 
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -253,18 +255,18 @@ class Parser {
 
 bool Parser::Run(std::string_view text, std::string* error) {
   if (text.size() > kMaxFileBytes) {
-    *error = "larger than a registry file can be (" + std::to_string(kMaxFileBytes >> 20) + " MiB)";
+    *error = res::FormatString(res::IDS_WREG_TOO_LARGE, {kMaxFileBytes >> 20});
     return false;
   }
   for (std::size_t i = 0; i < text.size();) {
     if (text[i] == '\0') {
-      *error = "not a text file (a NUL byte at offset " + std::to_string(i) + ")";
+      *error = res::FormatString(res::IDS_WREG_NUL_BYTE, {i});
       return false;
     }
     char32_t cp;
     const std::size_t n = Utf8Sequence(text, i, &cp);
     if (n == 0) {
-      *error = "not UTF-8 text (at byte offset " + std::to_string(i) + ")";
+      *error = res::FormatString(res::IDS_WREG_NOT_UTF8, {i});
       return false;
     }
     i += n;
@@ -278,13 +280,13 @@ bool Parser::Run(std::string_view text, std::string* error) {
     i = end + 1;
   }
   if (lines.empty() || lines[0] != kSignature) {
-    *error = "not a Wine registry file (the first line is not \"" + std::string(kSignature) + "\")";
+    *error = res::FormatString(res::IDS_WREG_NOT_WINE, {kSignature});
     return false;
   }
   // Wine's server ends every line it writes; a file whose last line has no
   // end was cut short while being written or copied.
   if (text.back() != '\n') {
-    *error = "cut short (line " + std::to_string(lines.size()) + ", the last, has no end)";
+    *error = res::FormatString(res::IDS_WREG_CUT_SHORT, {lines.size()});
     return false;
   }
   for (std::size_t n = 1; n < lines.size(); ++n) {
@@ -305,7 +307,7 @@ bool Parser::Run(std::string_view text, std::string* error) {
         // of them changes what a value reads as.
         break;
       default:
-        Note("not a key, value, option or comment");
+        Note(res::LoadString(res::IDS_WREG_UNKNOWN_LINE));
         break;
     }
   }
@@ -337,21 +339,21 @@ void Parser::Value(std::string_view line, const std::vector<std::string_view>& l
   } else {
     std::u16string name;
     const std::size_t used = ParseEscaped(line.substr(1), '"', &name);
-    if (used == 0) return Note("the value name has no closing quote");
+    if (used == 0) return Note(res::LoadString(res::IDS_WREG_NAME_UNCLOSED));
     value.name = Utf16ToUtf8(name);
     rest = line.substr(1 + used);
   }
   rest = SkipSpace(rest);
-  if (rest.empty() || rest[0] != '=') return Note("no '=' after the value name");
+  if (rest.empty() || rest[0] != '=') return Note(res::LoadString(res::IDS_WREG_NO_EQUALS));
   rest = SkipSpace(rest.substr(1));
   const auto form = std::find_if(kDataForms.begin(), kDataForms.end(),
                                  [rest](const DataForm& f) { return rest.substr(0, f.tag.size()) == f.tag; });
-  if (form == kDataForms.end()) return Note("unknown kind of value");
+  if (form == kDataForms.end()) return Note(res::LoadString(res::IDS_WREG_UNKNOWN_KIND));
   rest.remove_prefix(form->tag.size());
   value.type = form->type;
   if (form->syntax == Syntax::kText) {
     std::u16string units;
-    if (ParseEscaped(rest, '"', &units) == 0) return Note("the text has no closing quote");
+    if (ParseEscaped(rest, '"', &units) == 0) return Note(res::LoadString(res::IDS_WREG_TEXT_UNCLOSED));
     units.push_back(u'\0');
     value.data = UnitBytes(units);
   } else if (form->syntax == Syntax::kDword) {
@@ -369,11 +371,11 @@ void Parser::Value(std::string_view line, const std::vector<std::string_view>& l
       std::size_t digits = 0;
       std::uint32_t t = 0;
       while (digits < rest.size() && HexValue(rest[digits]) >= 0) {
-        if (digits == 8) return Note("the value type is too large");
+        if (digits == 8) return Note(res::LoadString(res::IDS_WREG_TYPE_TOO_LARGE));
         t = (t << 4) | static_cast<std::uint32_t>(HexValue(rest[digits]));
         ++digits;
       }
-      if (digits == 0 || rest.substr(digits, 2) != "):") return Note("unknown kind of value");
+      if (digits == 0 || rest.substr(digits, 2) != "):") return Note(res::LoadString(res::IDS_WREG_UNKNOWN_KIND));
       value.type = t;
       rest.remove_prefix(digits + 2);
     }
@@ -381,18 +383,18 @@ void Parser::Value(std::string_view line, const std::vector<std::string_view>& l
     for (;;) {
       if (!ParseHexBytes(SkipSpace(rest), &value.data, &rest)) {
         lineNumber_ = firstLine;
-        return Note("a hex byte is larger than ff");
+        return Note(res::LoadString(res::IDS_WREG_HEX_TOO_LARGE));
       }
       rest = SkipSpace(rest);
       if (rest.empty()) break;
       if (rest[0] != '\\' || !SkipSpace(rest.substr(1)).empty()) {
         lineNumber_ = firstLine;
-        return Note("not a list of hex bytes");
+        return Note(res::LoadString(res::IDS_WREG_NOT_HEX_LIST));
       }
       // A backslash at the end continues the list on the next line.
       if (*n + 1 >= lines.size()) {
         lineNumber_ = firstLine;
-        return Note("the hex bytes continue past the end of the file");
+        return Note(res::LoadString(res::IDS_WREG_HEX_PAST_END));
       }
       rest = lines[++*n];
       lineNumber_ = *n + 1;
@@ -522,7 +524,7 @@ bool WineRegistry::Load() {
       break;
     }
     if (bytes.size() + got > kMaxFileBytes) {
-      error_ = path_ + ": larger than a registry file can be (" + std::to_string(kMaxFileBytes >> 20) + " MiB)";
+      error_ = path_ + ": " + res::FormatString(res::IDS_WREG_TOO_LARGE, {kMaxFileBytes >> 20});
       ok = false;
       break;
     }

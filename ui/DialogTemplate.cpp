@@ -109,13 +109,6 @@ void InstallFontSubstitutions() {
     QFont::insertSubstitution(QString::fromUtf8(s.windowsName), QString::fromUtf8(s.installed));
 }
 
-QIcon ApplicationIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/s13kaocgedit-%1.png").arg(size), QSize(size, size));
-  return icon;
-}
-
 void UseJapaneseApplicationFont() {
   const QString family = QString::fromUtf8(kJapaneseUiFamily);
   // Looked up among the installed families: hasFamily would resolve the

@@ -216,8 +216,6 @@ void CS13KaoCgEditView::OnInitialUpdate() {
     setFont(doc->ListFont());
     for (QWidget* w : findChildren<QWidget*>()) w->setFont(doc->ListFont());
   }
-  // Made after the list font went out, so that it keeps its own.
-  if (!m_retrieveDlg) m_retrieveDlg = new CRetrieveDlg(m_services, this, this);
   viewport()->update();
   update();
 }
@@ -490,7 +488,10 @@ void CS13KaoCgEditView::OnFacesChanged(const QList<int>& officers) {
 }
 
 void CS13KaoCgEditView::OnFindOfficer() {
-  if (m_retrieveDlg) m_retrieveDlg->ShowCentred(this);
+  // Made when first asked for, not at the start; after the list font went
+  // out, so that it keeps its own.
+  if (!m_retrieveDlg) m_retrieveDlg = new CRetrieveDlg(m_services, this, this);
+  m_retrieveDlg->ShowCentred(this);
 }
 
 bool CS13KaoCgEditView::HasDocument() const { return m_services.document != nullptr; }

@@ -15,6 +15,8 @@
 #include "platform/Services.h"
 #include "platform/WinePrefix.h"
 #include "platform/WinePrefixes.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace kaocg {
 namespace {
@@ -60,20 +62,19 @@ std::string WhyNoFolder(platform::WineRegistry& registry, int edition) {
   if (!registry.StoreError().empty()) return registry.StoreError();
   const std::string& file = registry.Path();
   if (edition == kEditionNone)
-    return file + ": names no installation of either edition (no key " + InstallKey(false) + " or " +
-           InstallKey(true) + ")";
+    return res::FormatString(res::IDS_PREFIX_NO_INSTALLATION, {file, InstallKey(false), InstallKey(true)});
   const std::string key = InstallKey(IsExpansion(edition));
-  const std::string value = std::string("\"") + InstallValueName() + "\" of " + key;
+  const std::string value = res::FormatString(res::IDS_PREFIX_VALUE_OF_KEY, {InstallValueName(), key});
   std::uint32_t size = 0;
   const platform::RegStatus status = registry.QueryValue(key, InstallValueName(), nullptr, nullptr, &size);
   std::string why;
-  if (status == platform::RegStatus::kNotFound) why = file + ": no " + value;
+  if (status == platform::RegStatus::kNotFound) why = res::FormatString(res::IDS_PREFIX_NO_VALUE, {file, value});
   else if (status == platform::RegStatus::kMoreData && size > kInstallInfoLimit)
-    why = file + ": " + value + " is longer than 129 characters";
-  else why = file + ": " + value + " is empty";
+    why = res::FormatString(res::IDS_PREFIX_VALUE_TOO_LONG, {file, value, kInstallInfoLimit / 2 - 1});
+  else why = res::FormatString(res::IDS_PREFIX_VALUE_EMPTY, {file, value});
   // Lines of that key that could not be read are the likely cause.
   if (const platform::WineRegistryKey* k = registry.FindKey(key))
-    for (const std::string& line : k->unreadLines) why += "; " + line;
+    for (const std::string& line : k->unreadLines) why += res::FormatString(res::IDS_PREFIX_UNREAD_LINE, {line});
   return why;
 }
 
@@ -100,7 +101,7 @@ struct Search {
     why += line;
   }
   void CountTheRest() {
-    if (reasons > kReasonsShown) why += "\n(" + std::to_string(reasons - kReasonsShown) + " more prefixes gave nothing)";
+    if (reasons > kReasonsShown) why += "\n" + res::FormatString(res::IDS_PREFIX_MORE_GAVE_NOTHING, {reasons - kReasonsShown});
   }
   void Add(GameLocation location) {
     const std::string key = platform::CanonicalPath(location.installFolder);
@@ -117,11 +118,11 @@ bool InPrefix(platform::IWinePrefix& prefix, const std::string& windowsFolder, i
   const std::string& file = prefix.UserRegistry().Path();
   std::string folder, mapWhy;
   if (!prefix.MapWindowsPath(windowsFolder, &folder, &mapWhy)) {
-    *why = file + ": the installation folder \"" + windowsFolder + "\" cannot be used: " + mapWhy;
+    *why = res::FormatString(res::IDS_PREFIX_FOLDER_UNUSABLE, {file, windowsFolder, mapWhy});
     return false;
   }
   if (!IsFolder(folder)) {
-    *why = file + ": the installation folder \"" + windowsFolder + "\" (" + folder + ") does not exist";
+    *why = res::FormatString(res::IDS_PREFIX_FOLDER_MISSING, {file, windowsFolder, folder});
     return false;
   }
   if (folder.back() != '/') folder += '/';

@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/Services.h"
 #include "platform/WindowFinder.h"
+#include "res/Format.h"
 #include "res/Language.h"
 #include "res/strings.h"
 
@@ -86,7 +87,7 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
   int messageId = 0;
   if (!LocateInstallation(state, &messageId)) {
     if (!state.diagnostic.empty())
-      std::fprintf(stderr, "S13KaoCgEdit: registry store: %s\n", state.diagnostic.c_str());
+      std::fprintf(stderr, "S13KaoCgEdit: %s\n", res::FormatString(res::IDS_STARTUP_REGISTRY_STORE, {state.diagnostic}).c_str());
     std::string text = res::LoadString(messageId);
     if (!state.prefixDiagnostic.empty())
       text += std::string("\n\n") + res::LoadString(res::IDS_NOT_INSTALLED_IN_WINE_PREFIX) + "\n" +

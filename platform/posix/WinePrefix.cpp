@@ -10,6 +10,8 @@
 #include "platform/Path.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+#include "res/Format.h"
+#include "res/strings.h"
 
 namespace platform {
 namespace {
@@ -65,11 +67,11 @@ bool WinePrefix::MapWindowsPath(std::string_view windowsPath, std::string* path,
   char drive = 0;
   std::string_view rest;
   if (!SplitDrivePath(windowsPath, &drive, &rest)) {
-    *why = "\"" + std::string(windowsPath) + "\" is not a path on a drive letter";
+    *why = res::FormatString(res::IDS_WINE_NOT_DRIVE_PATH, {windowsPath});
     return false;
   }
   if (folder_.empty()) {
-    *why = "no Wine prefix to map \"" + std::string(windowsPath) + "\" through";
+    *why = res::FormatString(res::IDS_WINE_NO_PREFIX, {windowsPath});
     return false;
   }
   const std::string linkName = std::string("dosdevices/") + drive + ":";
@@ -81,8 +83,9 @@ bool WinePrefix::MapWindowsPath(std::string_view windowsPath, std::string* path,
     if (!real) {
       char target[4096];
       const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-      *why = "the drive link " + link + (n > 0 ? " leads to " + std::string(target, static_cast<std::size_t>(n)) : std::string()) +
-             ", which does not exist";
+      *why = n > 0 ? res::FormatString(res::IDS_WINE_LINK_DANGLES,
+                                       {link, std::string_view(target, static_cast<std::size_t>(n))})
+                   : res::FormatString(res::IDS_WINE_LINK_UNREADABLE, {link});
       return false;
     }
     root = real;
@@ -92,7 +95,7 @@ bool WinePrefix::MapWindowsPath(std::string_view windowsPath, std::string* path,
   } else if (drive == 'z') {
     root = "/";
   } else {
-    *why = std::string("drive ") + static_cast<char>(drive - 'a' + 'A') + ": has no link " + link;
+    *why = res::FormatString(res::IDS_WINE_NO_DRIVE_LINK, {std::string(1, static_cast<char>(drive - 'a' + 'A')), link});
     return false;
   }
   if (root.back() != '/') root += '/';
@@ -108,8 +111,7 @@ bool WinePrefix::DocumentsFolder(std::string* folder, std::string* why) {
       personal.find('%') == std::string::npos) {
     std::string mapped, mapWhy;
     if (!MapWindowsPath(personal, &mapped, &mapWhy)) {
-      *why = "the documents folder \"" + personal + "\" (\"" + kPersonalFolderValue + "\" of [" + kShellFoldersKey +
-             "]) cannot be used: " + mapWhy;
+      *why = res::FormatString(res::IDS_WINE_DOCUMENTS_UNUSABLE, {personal, kPersonalFolderValue, kShellFoldersKey, mapWhy});
       return false;
     }
     if (mapped.back() != '/') mapped += '/';
@@ -123,9 +125,9 @@ bool WinePrefix::DocumentsFolder(std::string* folder, std::string* why) {
       *folder = candidate + "/";
       return true;
     }
-    tried += (tried.empty() ? "" : " nor ") + ("drive_c/users/" + user + "/Documents");
+    tried += (tried.empty() ? "" : res::LoadString(res::IDS_WINE_NOR)) + ("drive_c/users/" + user + "/Documents");
   }
-  *why = std::string("no documents folder (no \"") + kPersonalFolderValue + "\" shell folder, and neither " + tried + ")";
+  *why = res::FormatString(res::IDS_WINE_NO_DOCUMENTS, {kPersonalFolderValue, tried});
   return false;
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 
+#include "res/Format.h"
+#include "res/strings.h"
+
 namespace platform {
 
 // Windows programs do not run inside a prefix: the system's own registry and
@@ -11,12 +14,12 @@ WinePrefix::WinePrefix(std::string folder) : folder_(), registry_(std::string())
 
 bool WinePrefix::MapWindowsPath(std::string_view windowsPath, std::string* path, std::string* why) {
   (void)path;
-  *why = "no Wine prefix to map \"" + std::string(windowsPath) + "\" through on Windows";
+  *why = res::FormatString(res::IDS_WINE_NO_PREFIX_TO_MAP_ON_WINDOWS, {windowsPath});
   return false;
 }
 
 bool WinePrefix::DocumentsFolder(std::string*, std::string* why) {
-  *why = "no Wine prefix on Windows";
+  *why = res::LoadString(res::IDS_WINE_NO_PREFIX_ON_WINDOWS);
   return false;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "platform/FaultInjection.h"
 #include "platform/Services.h"
 #include "support/FileBytes.h"
+#include "support/ScopedLanguage.h"
 #include "support/SparseArchives.h"
 #include "support/TempDir.h"
 
@@ -368,11 +370,16 @@ TEST_F(FacePackTransfer, APackNeedingMoreFreeSlotsThanThereAreIsRefusedNamingHow
   bushou_manager roster;
   ASSERT_TRUE(roster.Init(inst.edition));
   const std::vector<Bytes> before = Snapshot(inst, {2698, 2699});
-  FacePackReader reader;
-  PackImportPlan plan;
-  std::string reason;
-  EXPECT_FALSE(Plan(inst, roster, PackOf(m, entries), reader, &plan, &reason));
-  EXPECT_NE(reason.find("2 are free"), std::string::npos) << reason;
+  // The reason in the language the user reads.
+  for (const auto& [language, free] : {std::pair{res::Language::English, "2 are free"},
+                                       std::pair{res::Language::Japanese, "空きは 2個"}}) {
+    const kaocg_test::ScopedLanguage speaking(language);
+    FacePackReader reader;
+    PackImportPlan plan;
+    std::string reason;
+    EXPECT_FALSE(Plan(inst, roster, PackOf(m, entries), reader, &plan, &reason));
+    EXPECT_NE(reason.find(free), std::string::npos) << reason;
+  }
   EXPECT_EQ(Snapshot(inst, {2698, 2699}), before);
   EXPECT_FALSE(fs::exists(fs::path(inst.userFolder) / "GRP" / kJournalFileName));
 }

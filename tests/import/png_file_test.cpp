@@ -15,6 +15,7 @@
 #include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/PictureOracles.h"
+#include "support/ScopedLanguage.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -349,8 +350,11 @@ TEST(PngDecode, RefusesDamagedChunks) {
     damaged[at] ^= 0x40;
     ExpectRefused(damaged);
   }
-  ExpectRefused({}, "not a PNG");
-  ExpectRefused({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "not a PNG");
+  {
+    const kaocg_test::ScopedLanguage english(res::Language::English);
+    ExpectRefused({}, "not a PNG");
+    ExpectRefused({'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0}, "not a PNG");
+  }
   // Pairs of colour type and depth the format does not have.
   const Bytes data = Chunk("IDAT", Bytes(64, 0));
   ExpectRefused(Png({Ihdr(4, 4, 16, 3), data}));
@@ -361,6 +365,7 @@ TEST(PngDecode, RefusesDamagedChunks) {
 }
 
 TEST(PngDecode, RefusesHugeClaimedSizesBeforeAllocating) {
+  const kaocg_test::ScopedLanguage english(res::Language::English);  // the reasons' words are checked
   // Sides beyond the cap, which the format itself allows.
   ExpectRefused(Png({Ihdr(pngfile::kMaxSide + 1, 1, 8, 6), Chunk("IDAT", Bytes(300, 0))}));
   ExpectRefused(Png({Ihdr(1, 0x7FFFFFFF, 8, 0), Chunk("IDAT", Bytes(300, 0))}));

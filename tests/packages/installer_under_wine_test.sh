@@ -7,15 +7,15 @@
 #   registers its uninstaller under HKCU;
 # - the installed kaocgtool.exe runs from there with the DLLs installed
 #   beside it (no search path of the build's) and names the version;
-# - the installed editor, when the packages hold it, starts offscreen on a
-#   demo installation in the prefix and ends once its list is filled;
+# - the installed editor, when the packages hold it, starts on a virtual
+#   screen on a demo installation in the prefix and ends once its list is
+#   filled with faces;
 # - the uninstaller removes every file, folder, shortcut and registry key
 #   it made, and leaves the user's faces and the game alone.
 set -euo pipefail
 setup=$(realpath "$1") zip=$(realpath "$2") version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 work=$(mktemp -d)
-qt_cache=${KAOCG_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kaocg-windows}
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH DISPLAY
 mkdir -p "$HOME"
@@ -78,14 +78,16 @@ echo "a face of the user's" > "$docs/ZEVA/Velmora13/kaoeditvt.s13"
 if [[ -f "$packed/S13KaoCgEdit.exe" ]]; then
   menu=$(unix_of '%APPDATA%\Microsoft\Windows\Start Menu\Programs')
   [[ -f "$menu/『セルヴァリン』 顔変更エディタ.lnk" ]] || fail "no Start-menu entry in $menu"
-  # The packages carry the Windows platform plugin only; the offscreen one
-  # comes from the Qt for Windows the build used.
-  offscreen=$(compgen -G "$qt_cache/qtbase-*/prefix/plugins/platforms/qoffscreen.dll" | head -n1) ||
-    fail "no offscreen platform plugin of Qt for Windows in the cache"
+  # As a player starts it: the Windows platform plugin the packages carry,
+  # on a screen of its own (Qt's offscreen plugin does not paint under Wine,
+  # so a list filled there never reports its first paint). The prefix's
+  # processes so far ran without a screen: they end first.
+  command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/deps.sh installs it)"
+  wineserver -k 2>/dev/null || true; wineserver -w
   status=0
-  QT_QPA_PLATFORM=offscreen QT_QPA_PLATFORM_PLUGIN_PATH="$(winepath -w "$(dirname "$offscreen")" 2>/dev/null)" \
-    timeout 300 wine "$inst/S13KaoCgEdit.exe" --exit-when-filled \
+  timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" wine "$inst/S13KaoCgEdit.exe" --exit-when-filled \
     > "$work/editor.out" 2>&1 || status=$?
+  wineserver -k 2>/dev/null || true; wineserver -w
   ((status == 0)) || { cat "$work/editor.out" >&2; fail "the installed editor ended with $status"; }
 else
   echo "SKIP: the editor's start and Start-menu entry: the packages hold kaocgtool only" \

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "res/Language.h"
 #include "support/Shell.h"
 
 namespace kaocg_test {
@@ -24,11 +25,11 @@ struct KaocgToolRun {
   std::string err;  // standard error
 };
 
-// Runs kaocgtool with arguments, a shell command line (quote paths with
-// ShellQuote), and collects its two output streams apart. environment, when
-// given, is the words for env(1) that set up the tool's surroundings, e.g.
-// "-u XDG_CONFIG_HOME HOME=/tmp/x".
-inline KaocgToolRun RunKaocgTool(const std::string& arguments, const std::string& environment = {}) {
+// Runs kaocgtool with arguments as they are, a shell command line (quote
+// paths with ShellQuote), and collects its two output streams apart.
+// environment, when given, is the words for env(1) that set up the tool's
+// surroundings, e.g. "-u XDG_CONFIG_HOME HOME=/tmp/x".
+inline KaocgToolRun RunKaocgToolAsIs(const std::string& arguments, const std::string& environment = {}) {
   KaocgToolRun r;
   std::string errPath = (std::filesystem::temp_directory_path() / "kaocgtool-err-XXXXXX").string();
   const int fd = ::mkstemp(errPath.data());
@@ -52,9 +53,18 @@ inline KaocgToolRun RunKaocgTool(const std::string& arguments, const std::string
   return r;
 }
 
+// The --lang option that makes the tool speak the test's own language.
+inline std::string LanguageOption() { return std::string("--lang ") + res::LanguageCode(res::CurrentLanguage()); }
+
+// As RunKaocgToolAsIs, the tool speaking the language the test reads the
+// string table in, whatever the machine's locale.
+inline KaocgToolRun RunKaocgTool(const std::string& arguments, const std::string& environment = {}) {
+  return RunKaocgToolAsIs(LanguageOption() + " " + arguments, environment);
+}
+
 // "kaocgtool hold-mutex NAME" as a program of its own, started by the
-// constructor, which returns once the mutex is held, and interrupted by the
-// destructor (or Release). It inherits this process's environment, so set
+// constructor, which returns once the mutex is held (the line it waits for
+// is English's), and interrupted by the destructor (or Release). It inherits this process's environment, so set
 // XDG_RUNTIME_DIR first.
 class HeldMutex {
  public:
@@ -65,7 +75,7 @@ class HeldMutex {
     if (pid_ == 0) {
       ::dup2(out[1], 1);
       ::close(out[0]);
-      ::execl(KAOCGTOOL_PATH, KAOCGTOOL_PATH, "hold-mutex", name.c_str(), static_cast<char*>(nullptr));
+      ::execl(KAOCGTOOL_PATH, KAOCGTOOL_PATH, "--lang", "en", "hold-mutex", name.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);

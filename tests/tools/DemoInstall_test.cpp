@@ -25,6 +25,7 @@
 #include "facedata/LinkArchive.h"
 #include "import/DIB.h"
 #include "platform/Mutex.h"
+#include "res/strings.h"
 #include "tools/kaocgtool/DemoInstall.h"
 #include "tools/kaocgtool/DemoPortrait.h"
 #include "support/FileBytes.h"
@@ -244,7 +245,7 @@ TEST_F(DemoInstallation, FaceCommandsWorkOnAFreshInstallation) {
     ASSERT_NE(game, nullptr);
     r = Tool("face import 1707 " + pictures);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("終了してから、実行してください"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(res::LoadString(res::IDS_GAME_RUNNING)), std::string::npos) << r.err;
   }
 }
 

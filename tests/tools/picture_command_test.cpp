@@ -15,6 +15,7 @@
 #include "import/JpegTestSupport.h"
 #include "import/PictureReader.h"
 #include "import/PngFile.h"
+#include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/KaocgTool.h"
 #include "support/TempDir.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using kaocg_test::RunKaocgTool;
 using kaocg_test::ShellQuote;
+
+std::string Text(int id) { return res::LoadString(id); }
 
 struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
@@ -290,12 +293,12 @@ TEST_F(PictureCommand, RefusedFilesPrintTheImportMessage) {
     Bytes file;
     std::string message;
   } cases[] = {
-      {"rle.bmp", Encode(rle), "rle.bmp\n圧縮形式のBMPファイルには対応していません。"},
-      {"v4.bmp", Encode(v4), "v4.bmp\nこのBMPファイル形式には対応していません。"},
-      {"two bit.bmp", Encode(twoBit), "色数が正しくありません。\nBitCount [2] ClrUsed [3]"},
-      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}, "text.jpg\nこの形式の画像ファイルには対応していません。"},
-      {"soi.jpg", {0xFF, 0xD8, 0xFF}, "soi.jpg\nJPEGデータのヘッダ解析に失敗しました。"},
-      {"short.jpg", cutShort, "short.jpg\nJPEGデータの復号に失敗しました。"},
+      {"rle.bmp", Encode(rle), "rle.bmp\n" + Text(res::IDS_BMP_COMPRESSED)},
+      {"v4.bmp", Encode(v4), "v4.bmp\n" + Text(res::IDS_BMP_UNSUPPORTED_FORMAT)},
+      {"two bit.bmp", Encode(twoBit), Text(res::IDS_BMP_BAD_COLOR_COUNT) + "\nBitCount [2] ClrUsed [3]"},
+      {"text.jpg", {'h', 'e', 'l', 'l', 'o'}, "text.jpg\n" + Text(res::IDS_PICTURE_FORMAT_UNKNOWN)},
+      {"soi.jpg", {0xFF, 0xD8, 0xFF}, "soi.jpg\n" + Text(res::IDS_JPEG_HEADER_FAILED)},
+      {"short.jpg", cutShort, "short.jpg\n" + Text(res::IDS_JPEG_DECODE_FAILED)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

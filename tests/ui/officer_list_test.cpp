@@ -324,6 +324,7 @@ class OfficerListStart : public ::testing::Test {
     {
       const std::lock_guard<std::mutex> hold(m);
       open = true;
+      held = false;
     }
     cv.notify_all();
   }
@@ -355,6 +356,7 @@ class OfficerListStart : public ::testing::Test {
   std::mutex m;
   std::condition_variable cv;
   bool open = false;
+  bool held = false;
   FakeDocument doc;
   kaocg_test::FakeFaceStore reader;
   kaocg_test::FakeMessages boxes;
@@ -364,7 +366,12 @@ class OfficerListStart : public ::testing::Test {
 };
 
 TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScrolledTo) {
-  reader.beforeRead = [](int) { std::this_thread::sleep_for(std::chrono::microseconds(300)); };
+  // Slow reads, held while the list scrolls (below).
+  reader.beforeRead = [this](int) {
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return !held; });
+  };
   Show();
   ASSERT_TRUE(QTest::qWaitFor([&] { return painted->count() == 1; }, 5000));
   const std::vector<int> visible = VisibleThumbnails();
@@ -380,16 +387,30 @@ TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScro
   EXPECT_EQ(first, expected);
   EXPECT_EQ(Painted(0), ColourOf(ImageNumberOf(view->Items()->GetItem(0)->image)));
 
-  // Far down the list: its faces are read ahead of the rows between.
+  // Far down the list: its faces are read ahead of the rows between. The
+  // reads are held while the list scrolls and paints, so that what comes
+  // next is decided by the scroll, not by how busy the machine is.
+  {
+    const std::lock_guard<std::mutex> hold(m);
+    held = true;
+  }
   const int last = view->model()->rowCount() - 1;
   view->scrollTo(view->model()->index(last, 0));
   QTest::qWait(50);
+  const std::size_t readBefore = reader.Order().size();
+  {
+    const std::lock_guard<std::mutex> hold(m);
+    held = false;
+  }
+  cv.notify_all();
   const int image = ImageNumberOf(view->Items()->GetItem(last)->image);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Painted(last) == ColourOf(image); }, 5000));
   const std::vector<int> order = reader.Order();
   const auto at = std::find(order.begin(), order.end(), image);
   ASSERT_NE(at, order.end());
-  EXPECT_LT(at - order.begin(), 1500);
-  EXPECT_EQ(Painted(last), ColourOf(image));
+  // At most the read that was under way when the scroll came, then the
+  // newly visible rows.
+  EXPECT_LE(static_cast<std::size_t>(at - order.begin()), readBefore + 1 + visible.size() + 2);
   EXPECT_EQ(painted->count(), 1);
 }
 

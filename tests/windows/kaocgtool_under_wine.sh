@@ -32,7 +32,7 @@ snapshot() { find "$user_folder" -type f -exec md5sum {} + 2>/dev/null | sort; }
 # program of its own.
 holder=
 hold_game_mutex() {
-  wine "$tool" hold-mutex ZEVA_VELMORA_13_MUTEX > "$work/holder.out" 2>&1 &
+  wine "$tool" --lang en hold-mutex ZEVA_VELMORA_13_MUTEX > "$work/holder.out" 2>&1 &
   holder=$!
   # A Windows program's first start in a fresh prefix can take a while on a
   # busy machine.
@@ -88,9 +88,9 @@ case "$case" in
     before=$(snapshot)
     hold_game_mutex
     if [[ $case == set-while-game-runs ]]; then
-      status=0; wine "$tool" officers set 5 1701 > "$work/out.txt" 2> "$work/err.txt" || status=$?
+      status=0; wine "$tool" --lang ja officers set 5 1701 > "$work/out.txt" 2> "$work/err.txt" || status=$?
     else
-      status=0; wine "$tool" face import 1705 "$work/face.png" > "$work/out.txt" 2> "$work/err.txt" || status=$?
+      status=0; wine "$tool" --lang ja face import 1705 "$work/face.png" > "$work/out.txt" 2> "$work/err.txt" || status=$?
     fi
     release
     (( status != 0 )) || fail "the command succeeded while the game ran"

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// Every message a command prints comes from the string table.
+#include "res/Format.h"
+#include "res/strings.h"
+
 namespace kaocgtool {
 
 inline constexpr int kExitOk = 0;
@@ -30,7 +34,9 @@ struct Command {
 std::span<const Command* const> Commands();
 
 // Runs the command line (the words after the program's name); the exit status.
-int RunCommandLine(const std::vector<std::string>& words);
+// Leading "--lang ja|en" chooses the language of the messages, else the
+// system's language does.
+int RunCommandLine(const std::vector<std::string>& commandLine);
 
 // Prints "kaocgtool: <message>" on standard error and returns kExitFailure.
 int Fail(const std::string& message);

@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/UiLanguage.h"
+#include "res/Format.h"
+#include "res/Language.h"
 #include "res/Version.h"
+#include "res/strings.h"
 #include "tools/kaocgtool/Command.h"
 
 namespace kaocgtool {
@@ -47,9 +52,10 @@ std::vector<const Command*> GroupMembers(std::string_view group) {
 }
 
 void PrintOverview(std::FILE* out) {
-  std::fprintf(out, "usage: kaocgtool COMMAND [ARGS...]\n\ncommands:\n");
+  std::fprintf(out, "usage: kaocgtool [--lang ja|en] COMMAND [ARGS...]\n\ncommands:\n");
   for (const Command* c : Commands()) std::fprintf(out, "  %-22s %s\n", c->name, c->summary);
-  std::fprintf(out, "\nkaocgtool COMMAND --help shows a command's usage; kaocgtool --version the version.\n");
+  std::fprintf(out, "\nkaocgtool COMMAND --help shows a command's usage; kaocgtool --version the version.\n"
+                    "--lang ja or en: the language of the messages (default: the system's).\n");
 }
 
 void PrintGroup(std::FILE* out, std::string_view group, const std::vector<const Command*>& members) {
@@ -94,7 +100,26 @@ int UsageError(const std::string& message) {
 
 bool WantsHelp(const Args& args) { return std::any_of(args.begin(), args.end(), IsHelpWord); }
 
-int RunCommandLine(const std::vector<std::string>& words) {
+int RunCommandLine(const std::vector<std::string>& commandLine) {
+  // The system's language unless --lang, which comes before the command,
+  // says otherwise; its own complaints are in the system's language.
+  res::SetLanguage(res::LanguageOfLocale(platform::UserInterfaceLanguage()));
+  std::vector<std::string> words = commandLine;
+  while (!words.empty() && words[0] == "--lang") {
+    if (words.size() < 2 || words[1].empty()) {
+      UsageError(res::LoadString(res::IDS_TOOL_LANG_NEEDS_VALUE));
+      PrintOverview(stderr);
+      return kExitUsage;
+    }
+    const std::optional<res::Language> language = res::ParseLanguage(words[1]);
+    if (!language) {
+      UsageError(res::FormatString(res::IDS_TOOL_LANG_BAD, {words[1]}));
+      PrintOverview(stderr);
+      return kExitUsage;
+    }
+    res::SetLanguage(*language);
+    words.erase(words.begin(), words.begin() + 2);
+  }
   if (words.empty()) {
     PrintOverview(stderr);
     return kExitUsage;
@@ -112,7 +137,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
   if (!command) {
     const std::vector<const Command*> members = GroupMembers(words[0]);
     if (members.empty()) {
-      UsageError("unknown command '" + words[0] + "'");
+      UsageError(res::FormatString(res::IDS_TOOL_UNKNOWN_COMMAND, {words[0]}));
       PrintOverview(stderr);
       return kExitUsage;
     }
@@ -120,7 +145,7 @@ int RunCommandLine(const std::vector<std::string>& words) {
       PrintGroup(stdout, words[0], members);
       return kExitOk;
     }
-    if (words.size() > 1) UsageError("unknown subcommand '" + words[1] + "' of " + words[0]);
+    if (words.size() > 1) UsageError(res::FormatString(res::IDS_TOOL_UNKNOWN_SUBCOMMAND, {words[1], words[0]}));
     PrintGroup(stderr, words[0], members);
     return kExitUsage;
   }

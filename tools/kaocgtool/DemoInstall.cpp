@@ -19,6 +19,8 @@
 #include "platform/Unicode.h"
 #include "platform/WinePrefix.h"
 #include "platform/WineRegistry.h"
+#include "res/Format.h"
+#include "res/strings.h"
 #include "tools/kaocgtool/DemoPortrait.h"
 
 namespace kaocgtool {
@@ -178,7 +180,7 @@ bool WriteShippedArchive(const fs::path& path, int edition, int archiveType, int
                          std::uint64_t* bytes, std::string* error) {
   const ArchiveConstants& c = *FindArchiveConstants(archiveType, edition == 1);
   OutFile out(path);
-  if (!out.IsOpen()) return Failure{error}("cannot create " + path.string());
+  if (!out.IsOpen()) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_CREATE, {path.string()}));
   const std::vector<uint8_t> prefix = ArchivePrefix(c, true);
   out.Put(prefix.data(), prefix.size());
 
@@ -190,12 +192,12 @@ bool WriteShippedArchive(const fs::path& path, int edition, int archiveType, int
     const bool picture = pictures < 0 || slot < static_cast<uint32_t>(pictures);
     if (picture) {
       if (!factory.Make(MaskedPortrait(face, c.faceSize, false), entry.data()))
-        return Failure{error}("the texture toolkit refused a portrait for " + path.filename().string());
+        return Failure{error}(res::FormatString(res::IDS_TOOL_PORTRAIT_REFUSED, {path.filename().string()}));
       out.Put(entry.data(), entry.size());
     } else {
       if (!haveBlank) {
         if (!factory.Make(MaskedPortrait(-1, c.faceSize, true), blankEntry.data()))
-          return Failure{error}("the texture toolkit refused a blank face");
+          return Failure{error}(res::FormatString(res::IDS_TOOL_BLANK_FACE_REFUSED));
         haveBlank = true;
       }
       out.Put(blankEntry.data(), blankEntry.size());
@@ -203,7 +205,7 @@ bool WriteShippedArchive(const fs::path& path, int edition, int archiveType, int
     if (slot + 1 < c.entryCount) out.Zeros(kLinkEntryGap);
   }
   if (out.Written() != ArchiveFileLength(c) || !out.Close())
-    return Failure{error}("cannot write " + path.string());
+    return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {path.string()}));
   *bytes += ArchiveFileLength(c);
   return true;
 }
@@ -213,20 +215,20 @@ bool WriteShippedArchive(const fs::path& path, int edition, int archiveType, int
 bool WriteEditableArchive(const fs::path& path, int archiveType, std::uint64_t* bytes, std::string* error) {
   const ArchiveConstants& c = *FindArchiveConstants(archiveType, false);
   OutFile out(path);
-  if (!out.IsOpen()) return Failure{error}("cannot create " + path.string());
+  if (!out.IsOpen()) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_CREATE, {path.string()}));
   const std::vector<uint8_t> prefix = ArchivePrefix(c, false);
   out.Put(prefix.data(), prefix.size());
   EntryFactory factory(c.faceSize, false);
   std::vector<uint8_t> blank(c.entrySize);
   if (!factory.Make(MaskedPortrait(-1, c.faceSize, true), blank.data()))
-    return Failure{error}("the texture toolkit refused a blank face");
+    return Failure{error}(res::FormatString(res::IDS_TOOL_BLANK_FACE_REFUSED));
   for (uint32_t slot = 0; slot < c.entryCount; ++slot) {
     out.Put(blank.data(), blank.size());
     if (slot + 1 < c.entryCount) out.Zeros(kLinkEntryGap);
   }
   out.Zeros(kUsedSlotBitmapBytes);
   if (out.Written() != ArchiveFileLength(c) || !out.Close())
-    return Failure{error}("cannot write " + path.string());
+    return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {path.string()}));
   *bytes += ArchiveFileLength(c);
   return true;
 }
@@ -253,7 +255,7 @@ bool WriteRegistry(const std::string& path, int edition, const std::string& game
   if (!registry.CreateKey(installKey) || !registry.CreateKey("SOFTWARE\\ZEVA\\VELMORA13VT\\CONFIGS") ||
       !registry.SetValue(installKey, "InstallInfo", platform::kRegSz, value.data(),
                          static_cast<uint32_t>(value.size()))) {
-    return Failure{error}("cannot write the registry store " + path + ": " + registry.LastError());
+    return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_WRITE_REGISTRY_STORE, {path, registry.LastError()}));
   }
   return true;
 }
@@ -278,7 +280,7 @@ bool WriteWinePrefix(const fs::path& prefix, int edition, std::string* error) {
   if (!ec) fs::create_directories(prefix / "dosdevices", ec);
   if (!ec) fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:", ec);
   if (!ec) fs::create_directory_symlink("/", prefix / "dosdevices" / "z:", ec);
-  if (ec) return Failure{error}("cannot lay out the prefix in " + prefix.string() + ": " + ec.message());
+  if (ec) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_LAY_OUT_PREFIX, {prefix.string(), ec.message()}));
   const std::string editionKey = edition == 1 ? "Software\\ZEVA\\Velmora13VT" : "Software\\ZEVA\\Velmora13";
   const std::vector<platform::WineRegistryKey> keys = {
       {platform::kShellFoldersKey, {TextValue(platform::kPersonalFolderValue, "C:\\users\\" + user + "\\Documents")}, {}},
@@ -289,7 +291,7 @@ bool WriteWinePrefix(const fs::path& prefix, int edition, std::string* error) {
   OutFile out(prefix / platform::kWineUserRegistryFile);
   const std::string text = platform::FormatWineRegistry(keys);
   out.Put(text.data(), text.size());
-  if (!out.Close()) return Failure{error}("cannot write " + (prefix / platform::kWineUserRegistryFile).string());
+  if (!out.Close()) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {(prefix / platform::kWineUserRegistryFile).string()}));
   return true;
 }
 
@@ -313,9 +315,9 @@ int ShippedSlotFaceNumber(int edition, std::uint32_t slot) {
 
 bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult* result, std::string* error) {
   std::error_code ec;
-  if (options.dir.empty()) return Failure{error}("no folder given");
+  if (options.dir.empty()) return Failure{error}(res::FormatString(res::IDS_TOOL_EXPECTED, {"DIR"}));
   fs::path dir = fs::absolute(options.dir, ec);
-  if (ec) return Failure{error}("cannot use " + options.dir);
+  if (ec) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_USE, {options.dir}));
   dir = dir.lexically_normal();
   if (!dir.has_filename()) dir = dir.parent_path();
 
@@ -323,20 +325,19 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
   const fs::path prefix = dir / "prefix";
   const std::string gameFolder = (options.wine ? prefix / kPrefixGamePath : dir / "game").string() + "/";
   if (!options.wine && Utf16Value(gameFolder).size() > 2 * (kMaxInstallInfoChars + 1))
-    return Failure{error}("the installation folder " + gameFolder + " is longer than the game's registry value allows (" +
-                       std::to_string(kMaxInstallInfoChars) + " characters)");
+    return Failure{error}(res::FormatString(res::IDS_TOOL_INSTALL_FOLDER_TOO_LONG, {gameFolder, kMaxInstallInfoChars}));
 
   // DIR is rebuilt from scratch when it is a demo installation already;
   // any other non-empty folder is left alone.
   if (fs::exists(dir, ec)) {
-    if (!fs::is_directory(dir, ec)) return Failure{error}(dir.string() + " is not a folder");
+    if (!fs::is_directory(dir, ec)) return Failure{error}(res::FormatString(res::IDS_TOOL_NOT_A_FOLDER, {dir.string()}));
     if (fs::exists(dir / kMarkerName, ec)) {
       for (const char* part : {"game", "home", "prefix"}) {
         fs::remove_all(dir / part, ec);
-        if (ec) return Failure{error}("cannot clear the old demo installation in " + dir.string());
+        if (ec) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_CLEAR_DEMO, {dir.string()}));
       }
     } else if (!fs::is_empty(dir, ec)) {
-      return Failure{error}(dir.string() + " is neither empty nor a demo installation");
+      return Failure{error}(res::FormatString(res::IDS_TOOL_NOT_EMPTY_NOR_DEMO, {dir.string()}));
     }
   }
   const fs::path grp = fs::path(gameFolder) / "grp";
@@ -344,10 +345,10 @@ bool BuildDemoInstallation(const DemoInstallOptions& options, DemoInstallResult*
   const fs::path config = home / ".config" / "ZEVA";
   for (const fs::path& p : options.wine ? std::vector<fs::path>{grp} : std::vector<fs::path>{grp, home / "Documents", config}) {
     fs::create_directories(p, ec);
-    if (ec) return Failure{error}("cannot create " + p.string());
+    if (ec) return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_CREATE, {p.string()}));
   }
   if (OutFile marker(dir / kMarkerName); !marker.IsOpen() || !marker.Close())
-    return Failure{error}("cannot write in " + dir.string());
+    return Failure{error}(res::FormatString(res::IDS_TOOL_CANNOT_WRITE_IN, {dir.string()}));
 
   result->gameFolder = gameFolder;
   if (options.wine) {

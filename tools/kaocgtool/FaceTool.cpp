@@ -26,7 +26,7 @@ int PrepareUserArchives(const ToolEnvironment& env) {
   // A registration that an earlier run left unfinished is settled before
   // any face is read or written.
   const kaocg_func::Recovery recovery = kaocg_func::RecoverRegistration(env.userFolder);
-  if (!recovery.Ok()) return Fail(recovery.file + ": " + recovery.reason);
+  if (!recovery.Ok()) return Fail(res::FormatString(res::IDS_TOOL_FILE_REASON, {recovery.file, recovery.reason}));
   return kExitOk;
 }
 

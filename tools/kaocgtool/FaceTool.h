@@ -7,6 +7,7 @@
 
 #include "facedata/ImageArchiveFormat.h"
 #include "platform/Mutex.h"
+#include "res/strings.h"
 #include "tools/kaocgtool/ToolEnvironment.h"
 
 namespace kaocgtool {
@@ -16,6 +17,11 @@ namespace kaocgtool {
 inline constexpr const char* kFaceSizeNames[] = {"small", "medium", "large"};
 static_assert(std::size(kFaceSizeNames) == kaocg_func::kFaceSizeCount && kaocg_func::kFaceSmall == 0 &&
               kaocg_func::kFaceLarge == 2);
+
+// The face size as the messages name it, in the current language.
+inline const char* FaceSizeWord(int size) { return res::LoadString(res::IDS_FACE_SIZE_SMALL + size); }
+static_assert(res::IDS_FACE_SIZE_MEDIUM == res::IDS_FACE_SIZE_SMALL + kaocg_func::kFaceMedium &&
+              res::IDS_FACE_SIZE_LARGE == res::IDS_FACE_SIZE_SMALL + kaocg_func::kFaceLarge);
 
 // The editor's own single-instance mutex, as a second editor's start finds
 // it: taken into *lock, which the writing command keeps until it ends, so

@@ -6,6 +6,8 @@
 
 #include "import/DIB.h"
 #include "import/PictureReader.h"
+#include "res/Format.h"
+#include "res/strings.h"
 #include "tools/kaocgtool/g1t_common.h"
 
 namespace kaocgtool {
@@ -20,18 +22,18 @@ Kind ReadIfPng(const std::string& path, std::vector<std::uint8_t>& bytes, std::s
   std::ifstream file(path, std::ios::binary);
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(path, ec)) {
-    error = "cannot open " + path;
+    error = res::FormatString(res::IDS_TOOL_CANNOT_OPEN, {path});
     return Kind::kUnreadable;
   }
   file.read(reinterpret_cast<char*>(magic), sizeof magic);
   if (!pngfile::HasSignature(magic, static_cast<std::size_t>(file.gcount()))) return Kind::kOther;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size > kMaxPictureFileBytes) {
-    error = "cannot read the picture " + path + ": the file is too large";
+    error = res::FormatString(res::IDS_TOOL_PICTURE_FILE_TOO_LARGE, {path});
     return Kind::kUnreadable;
   }
   if (!ReadWholeFile(path, bytes)) {
-    error = "cannot read " + path;
+    error = res::FormatString(res::IDS_TOOL_CANNOT_READ, {path});
     return Kind::kUnreadable;
   }
   return Kind::kPng;
@@ -49,22 +51,22 @@ bool ReadWithImportReader(const std::string& path, CDIB& picture, std::string& e
   std::string message;
   switch (ReadPictureFile(path, picture, message)) {
     case PictureReadResult::kRead: return true;
-    case PictureReadResult::kNotOpened: error = "cannot open " + path; return false;
+    case PictureReadResult::kNotOpened: error = res::FormatString(res::IDS_TOOL_CANNOT_OPEN, {path}); return false;
     case PictureReadResult::kRefused: break;
   }
-  error = "cannot read the picture " + path + ": " +
-          OneLine(message, std::filesystem::path(path).filename().string());
+  error = res::FormatString(res::IDS_TOOL_CANNOT_READ_PICTURE,
+                            {path, OneLine(message, std::filesystem::path(path).filename().string())});
   return false;
 }
 
 bool WriteEncoded(const std::vector<std::uint8_t>& png, bool encoded, const std::string& why,
                   const std::string& path, std::string& error) {
   if (!encoded) {
-    error = "cannot write " + path + ": " + why;
+    error = res::FormatString(res::IDS_TOOL_CANNOT_WRITE_BECAUSE, {path, why});
     return false;
   }
   if (!WriteWholeFile(path, png)) {
-    error = "cannot write " + path;
+    error = res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {path});
     return false;
   }
   return true;
@@ -81,7 +83,7 @@ bool ReadPicture24(const std::string& path, CDIB& picture, std::string& error) {
   }
   std::string why;
   if (pngfile::DecodeToDib(bytes.data(), bytes.size(), picture, &why)) return true;
-  error = "cannot read the picture " + path + ": " + why;
+  error = res::FormatString(res::IDS_TOOL_CANNOT_READ_PICTURE, {path, why});
   return false;
 }
 
@@ -92,7 +94,7 @@ bool ReadPictureRgba(const std::string& path, pngfile::RgbaImage& image, std::st
     case Kind::kPng: {
       std::string why;
       if (pngfile::Decode(bytes.data(), bytes.size(), image, &why)) return true;
-      error = "cannot read the picture " + path + ": " + why;
+      error = res::FormatString(res::IDS_TOOL_CANNOT_READ_PICTURE, {path, why});
       return false;
     }
     case Kind::kOther: break;

@@ -6,6 +6,7 @@
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Services.h"
+#include "res/Format.h"
 #include "res/strings.h"
 
 namespace kaocgtool {
@@ -21,12 +22,12 @@ std::string WithSeparator(std::string folder) {
 int NotInstalled(const std::string& prefixWhy) {
   std::string message = res::LoadString(res::IDS_NOT_INSTALLED);
   const std::string why = platform::Current().registry->StoreError();
-  if (!why.empty()) message += " (registry store: " + why + ")";
+  if (!why.empty()) message += res::FormatString(res::IDS_TOOL_REGISTRY_STORE_NOTE, {why});
   // One reason per prefix asked, on one line.
   std::string reasons = prefixWhy;
   for (char& c : reasons)
     if (c == '\n') c = ';';
-  if (!reasons.empty()) message += " (Wine prefix: " + reasons + ")";
+  if (!reasons.empty()) message += res::FormatString(res::IDS_TOOL_WINE_PREFIX_NOTE, {reasons});
   return Fail(message);
 }
 
@@ -53,7 +54,7 @@ int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
       rest.push_back(a);
       continue;
     }
-    if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(a + " needs a value");
+    if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(res::FormatString(res::IDS_TOOL_NEEDS_VALUE, {a}));
     *target = args[++i];
   }
   args = rest;
@@ -62,7 +63,7 @@ int TakeEnvironmentOptions(Args& args, EnvironmentOptions* options) {
   } else if (edition == "expansion") {
     options->edition = kaocg::kEditionExpansion;
   } else if (!edition.empty()) {
-    return UsageError("--edition is base or expansion, not '" + edition + "'");
+    return UsageError(res::FormatString(res::IDS_TOOL_BAD_EDITION, {edition}));
   }
   return kExitOk;
 }

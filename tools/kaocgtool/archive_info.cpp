@@ -25,13 +25,13 @@ std::string ArchiveDescription(int archiveType) {
 }
 
 int ArchiveInfo(const Args& args) {
-  if (args.size() != 1) return UsageError("archive info: expected one FILE");
+  if (args.size() != 1) return UsageError("archive info: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
   std::ifstream file(args[0], std::ios::binary);
-  if (!file) return Fail("cannot open " + args[0]);
+  if (!file) return Fail(res::FormatString(res::IDS_TOOL_CANNOT_OPEN, {args[0]}));
   file.seekg(0, std::ios::end);
   const std::streamoff length = file.tellg();
   file.seekg(0);
-  if (length < 0) return Fail("cannot read " + args[0]);
+  if (length < 0) return Fail(res::FormatString(res::IDS_TOOL_CANNOT_READ, {args[0]}));
 
   // The header first, then exactly as much of the file as its index needs.
   std::vector<uint8_t> bytes(kLinkHeaderBytes);
@@ -39,7 +39,7 @@ int ArchiveInfo(const Args& args) {
   bytes.resize(static_cast<std::size_t>(file.gcount()));
   LinkHeader header{};
   LinkParseError e = DecodeLinkHeader(bytes.data(), bytes.size(), &header);
-  if (e != LinkParseError::kNone) return Fail(args[0] + ": " + LinkParseErrorText(e));
+  if (e != LinkParseError::kNone) return Fail(res::FormatString(res::IDS_TOOL_FILE_REASON, {args[0], LinkParseErrorText(e)}));
   const uint64_t indexBytes = uint64_t{kLinkIndexRecordBytes} * std::min(header.entryCount, kMaxLinkEntries);
   bytes.resize(kLinkHeaderBytes + indexBytes);
   file.read(reinterpret_cast<char*>(bytes.data()) + kLinkHeaderBytes, static_cast<std::streamsize>(indexBytes));
@@ -53,7 +53,7 @@ int ArchiveInfo(const Args& args) {
   std::printf("constant           %u\n", header.constant32);
   std::printf("second count       %u\n", header.secondCount);
   std::printf("info table offset  %u\n", header.infoTableOffset);
-  if (e != LinkParseError::kNone) return Fail(args[0] + ": " + LinkParseErrorText(e));
+  if (e != LinkParseError::kNone) return Fail(res::FormatString(res::IDS_TOOL_FILE_REASON, {args[0], LinkParseErrorText(e)}));
 
   uint32_t entrySize = 0;
   if (!records.empty()) {

@@ -17,31 +17,31 @@ int DemoInstall(const Args& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if ((a == "--edition" || a == "--shipped-faces") && i + 1 >= args.size()) {
-      return UsageError("demo-install: " + a + " needs a value");
+      return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_NEEDS_VALUE, {a}));
     } else if (a == "--edition") {
       const std::string& e = args[++i];
       if (e == "base") options.edition = 0;
       else if (e == "expansion") options.edition = 1;
-      else return UsageError("demo-install: --edition takes base or expansion, not '" + e + "'");
+      else return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_BAD_EDITION, {e}));
     } else if (a == "--shipped-faces") {
       char* end = nullptr;
       const long n = std::strtol(args[++i].c_str(), &end, 10);
       if (args[i].empty() || !end || *end || n < 0 || n > 100000)
-        return UsageError("demo-install: --shipped-faces takes a count, not '" + args[i] + "'");
+        return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_BAD_COUNT, {"--shipped-faces", args[i]}));
       options.shippedFaces = static_cast<int>(n);
     } else if (a == "--quiet") {
       quiet = true;
     } else if (a == "--wine") {
       options.wine = true;
     } else if (!a.empty() && a[0] == '-') {
-      return UsageError("demo-install: unknown option '" + a + "'");
+      return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {a}));
     } else if (options.dir.empty()) {
       options.dir = a;
     } else {
-      return UsageError("demo-install: one folder only");
+      return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"DIR"}));
     }
   }
-  if (options.dir.empty()) return UsageError("demo-install: no folder given");
+  if (options.dir.empty()) return UsageError("demo-install: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"DIR"}));
 
   const auto start = std::chrono::steady_clock::now();
   DemoInstallResult result;
@@ -49,11 +49,15 @@ int DemoInstall(const Args& args) {
   if (!BuildDemoInstallation(options, &result, &error)) return Fail("demo-install: " + error);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!quiet) {
-    std::fprintf(stderr, "kaocgtool: %s edition installed in %s (%.0f MB in %.1f s)\n",
-                 options.edition == 1 ? "expansion" : "base", result.gameFolder.c_str(),
-                 static_cast<double>(result.bytesWritten) / 1e6, seconds);
+    char megabytes[32], duration[32];
+    std::snprintf(megabytes, sizeof megabytes, "%.0f", static_cast<double>(result.bytesWritten) / 1e6);
+    std::snprintf(duration, sizeof duration, "%.1f", seconds);
+    std::fprintf(stderr, "kaocgtool: %s\n",
+                 res::FormatString(options.edition == 1 ? res::IDS_TOOL_DEMO_INSTALLED_EXPANSION : res::IDS_TOOL_DEMO_INSTALLED_BASE,
+                                   {result.gameFolder, megabytes, duration})
+                     .c_str());
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && !options.wine)
-      std::fprintf(stderr, "kaocgtool: XDG_CONFIG_HOME is set; unset it when running on this installation\n");
+      std::fprintf(stderr, "kaocgtool: %s\n", res::LoadString(res::IDS_TOOL_XDG_CONFIG_HOME_SET));
   }
   // The one line on standard output, for scripts: eval "export $(kaocgtool demo-install DIR)".
   // With --wine it is WINEPREFIX=DIR/prefix.

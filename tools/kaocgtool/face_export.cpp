@@ -19,29 +19,30 @@ int FaceExport(const Args& input) {
   Args args = input;
   EnvironmentOptions options;
   if (int status = TakeEnvironmentOptions(args, &options)) return status;
-  if (args.size() != 2) return UsageError("face export: expected IMAGE_NUMBER and OUT.png");
+  if (args.size() != 2) return UsageError("face export: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"IMAGE_NUMBER OUT.png"}));
   int n = 0;
   const char* end = args[0].data() + args[0].size();
   if (const auto [p, ec] = std::from_chars(args[0].data(), end, n); ec != std::errc() || p != end || args[0].empty())
-    return UsageError("face export: not an image number: '" + args[0] + "'");
+    return UsageError("face export: " + res::FormatString(res::IDS_TOOL_NOT_IMAGE_NUMBER, {args[0]}));
 
   ToolEnvironment inst;
   if (int status = LocateEnvironment(options, &inst)) return status;
   const bool expansion = kaocg::IsExpansion(inst.edition);
   const std::optional<kaocg_func::ImagePlace> place = kaocg_func::FindImagePlace(n, expansion);
   if (!place) {
-    return Fail("image number " + args[0] + " names no picture in the " +
-                (expansion ? "expansion edition" : "base game") +
-                " (1-1100, 1102-2201, 2203-3302, " + (expansion ? "3304-4901, 4903-6500, 6502-8099)"
-                                                                : "3304-4759, 4761-6216, 6218-7673)"));
+    return Fail(res::FormatString(expansion ? res::IDS_TOOL_NO_IMAGE_EXPANSION : res::IDS_TOOL_NO_IMAGE_BASE,
+                                  {args[0], "1-1100, 1102-2201, 2203-3302, " +
+                                                std::string(expansion ? "3304-4901, 4903-6500, 6502-8099"
+                                                                      : "3304-4759, 4761-6216, 6218-7673")}));
   }
   if (kaocg_func::IsEditableImageArchive(place->archiveType)) {
     if (int status = PrepareUserArchives(inst)) return status;
   }
   CDIB picture;
   if (!kaocg_func::TransferFaceImage(inst, n, &picture, kaocg_func::kModeRead, true)) {
-    return Fail("cannot read the picture of image number " + args[0] + " from " +
-                kaocg_func::BuildArchivePath(place->archiveType, inst.userFolder, inst.dataFolder).value_or("?"));
+    return Fail(res::FormatString(
+        res::IDS_TOOL_CANNOT_READ_IMAGE,
+        {args[0], kaocg_func::BuildArchivePath(place->archiveType, inst.userFolder, inst.dataFolder).value_or("?")}));
   }
   std::string error;
   if (!WritePngFile(picture, args[1], error)) return Fail(error);

@@ -62,8 +62,8 @@ std::string FileName(const Picture& p) {
 }
 
 std::string Describe(const Picture& p) {
-  return (p.face >= 0 ? "face " + std::to_string(p.face) : std::string("no face")) + " (" + kFaceSizeNames[p.size] +
-         ", image number " + std::to_string(p.imageNumber) + ")";
+  if (p.face < 0) return res::FormatString(res::IDS_TOOL_NO_FACE_PICTURE, {FaceSizeWord(p.size), p.imageNumber});
+  return res::FormatString(res::IDS_TOOL_FACE_PICTURE, {p.face, FaceSizeWord(p.size), p.imageNumber});
 }
 
 int FaceExportAll(const Args& input) {
@@ -74,29 +74,29 @@ int FaceExportAll(const Args& input) {
   int onlySize = -1;  // all
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size") {
-      if (i + 1 >= args.size()) return UsageError("face export-all: --size needs a value");
+      if (i + 1 >= args.size()) return UsageError("face export-all: " + res::FormatString(res::IDS_TOOL_NEEDS_VALUE, {"--size"}));
       const std::string& v = args[++i];
       onlySize = -2;
       for (int s = 0; s < kFaceSizeCount; ++s)
         if (v == kFaceSizeNames[s]) onlySize = s;
       if (v == "all") onlySize = -1;
-      if (onlySize == -2) return UsageError("face export-all: --size is large, medium, small or all, not '" + v + "'");
+      if (onlySize == -2) return UsageError("face export-all: " + res::FormatString(res::IDS_TOOL_BAD_SIZE, {v}));
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("face export-all: unknown option " + args[i]);
+      return UsageError("face export-all: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {args[i]}));
     } else if (dir.empty() && !args[i].empty()) {
       dir = args[i];
     } else {
-      return UsageError("face export-all: expected one folder");
+      return UsageError("face export-all: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"DIR"}));
     }
   }
-  if (dir.empty()) return UsageError("face export-all: expected the folder DIR");
+  if (dir.empty()) return UsageError("face export-all: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"DIR"}));
 
   ToolEnvironment inst;
   if (int status = LocateEnvironment(options, &inst)) return status;
   if (int status = PrepareUserArchives(inst)) return status;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec || !std::filesystem::is_directory(dir)) return Fail("face export-all: cannot create the folder " + dir);
+  if (ec || !std::filesystem::is_directory(dir)) return Fail("face export-all: " + res::FormatString(res::IDS_TOOL_CANNOT_CREATE_FOLDER, {dir}));
 
   const bool expansion = kaocg::IsExpansion(inst.edition);
   std::vector<ArchiveJob> jobs;
@@ -110,7 +110,7 @@ int FaceExportAll(const Args& input) {
     if (c.editable) {
       const std::vector<bool> used = UsedSlots(job.path, c);
       if (used.empty()) {
-        Fail("face export-all: cannot read the used slots of " + job.path);
+        Fail("face export-all: " + res::FormatString(res::IDS_TOOL_CANNOT_READ_USED_SLOTS, {job.path}));
         ++failed;
         continue;
       }
@@ -129,25 +129,25 @@ int FaceExportAll(const Args& input) {
   for (const ArchiveJob& job : jobs) {
     for (const Picture& p : job.pictures) {
       if (progress && (done % 16 == 0 || done + 1 == total))
-        std::fprintf(stderr, "\rface export-all: %zu of %zu", done + 1, total);
+        std::fprintf(stderr, "\rface export-all: %s", res::FormatString(res::IDS_TOOL_PROGRESS, {done + 1, total}).c_str());
       ++done;
       CDIB picture;
       std::string error;
       const std::string out = (std::filesystem::path(dir) / FileName(p)).string();
       if (!TransferFaceImage(inst, p.imageNumber, &picture, kModeRead, true)) {
-        error = "cannot read the picture from " + job.path;
+        error = res::FormatString(res::IDS_TOOL_CANNOT_READ_PICTURE_FROM, {job.path});
       } else if (WritePngFile(picture, out, error)) {
         ++written;
         continue;
       }
       if (progress) std::fputc('\n', stderr);
-      Fail("face export-all: " + Describe(p) + ": " + error);
+      Fail("face export-all: " + res::FormatString(res::IDS_TOOL_FILE_REASON, {Describe(p), error}));
       ++failed;
     }
   }
   if (progress && total > 0) std::fputc('\n', stderr);
-  std::printf("%zu pictures written to %s\n", written, dir.c_str());
-  if (failed) return Fail("face export-all: " + std::to_string(failed) + " failed");
+  std::printf("%s\n", res::FormatString(res::IDS_TOOL_PICTURES_WRITTEN, {written, dir}).c_str());
+  if (failed) return Fail("face export-all: " + res::FormatString(res::IDS_TOOL_PICTURES_FAILED, {failed}));
   return kExitOk;
 }
 

@@ -39,28 +39,29 @@ int ParseRequest(const Args& args, Request* request) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cut") {
-      if (request->haveCut) return UsageError("face import: --cut given twice");
-      if (args.size() - i - 1 < 4) return UsageError("face import: --cut needs LEFT TOP WIDTH HEIGHT");
+      if (request->haveCut) return UsageError("face import: " + res::FormatString(res::IDS_TOOL_OPTION_TWICE, {"--cut"}));
+      if (args.size() - i - 1 < 4) return UsageError("face import: " + res::FormatString(res::IDS_TOOL_OPTION_NEEDS, {"--cut", "LEFT TOP WIDTH HEIGHT"}));
       int* const values[4] = {&request->cut.left, &request->cut.top, &request->cut.width, &request->cut.height};
       for (int k = 0; k < 4; ++k) {
         if (!ParseInt(args[i + 1 + static_cast<std::size_t>(k)], k < 2 ? 0 : 1, INT_MAX, *values[k]))
-          return UsageError("face import: bad value for --cut: '" + args[i + 1 + static_cast<std::size_t>(k)] + "'");
+          return UsageError("face import: " + res::FormatString(res::IDS_TOOL_BAD_VALUE_FOR,
+                                                                  {"--cut", args[i + 1 + static_cast<std::size_t>(k)]}));
       }
       if (request->cut.width != request->cut.height)
-        return UsageError("face import: the --cut square must be as wide as it is high");
+        return UsageError("face import: " + res::FormatString(res::IDS_TOOL_CUT_NOT_SQUARE));
       request->haveCut = true;
       i += 4;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("face import: unknown option " + args[i]);
+      return UsageError("face import: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {args[i]}));
     } else {
       words.push_back(args[i]);
     }
   }
   if (words.size() != 2 && words.size() != 4)
-    return UsageError("face import: expected FACE and one picture, or FACE and LARGE MEDIUM SMALL");
+    return UsageError("face import: " + res::FormatString(res::IDS_TOOL_IMPORT_EXPECTED));
   if (!ParseInt(words[0], kFirstUserFace, kLastRegistrableFace, request->face))
-    return UsageError("face import: FACE must be a face number from 1700 to 2699, not '" + words[0] + "'");
-  if (request->haveCut && words.size() != 2) return UsageError("face import: --cut goes with one picture only");
+    return UsageError("face import: " + res::FormatString(res::IDS_TOOL_BAD_USER_FACE, {words[0]}));
+  if (request->haveCut && words.size() != 2) return UsageError("face import: " + res::FormatString(res::IDS_TOOL_CUT_ONE_PICTURE));
   request->pictures.assign(words.begin() + 1, words.end());
   return kExitOk;
 }
@@ -73,9 +74,9 @@ int ReadThreePictures(const Request& request, CDIB (&faces)[kFaceSizeCount]) {
     if (!ReadPicture24(path, faces[s], error)) return Fail("face import: " + error);
     const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(s)];
     if (faces[s].GetWidth() != g.visibleWidth || faces[s].GetHeight() != g.visibleHeight) {
-      return Fail("face import: the " + std::string(kFaceSizeNames[s]) + " picture must be exactly " +
-                  std::to_string(g.visibleWidth) + " x " + std::to_string(g.visibleHeight) + " pixels; " + path +
-                  " is " + std::to_string(faces[s].GetWidth()) + " x " + std::to_string(faces[s].GetHeight()));
+      return Fail("face import: " + res::FormatString(res::IDS_TOOL_FACE_PICTURE_SIZE,
+                                                      {FaceSizeWord(s), g.visibleWidth, g.visibleHeight, path,
+                                                       faces[s].GetWidth(), faces[s].GetHeight()}));
     }
   }
   return kExitOk;
@@ -90,21 +91,19 @@ int CutOnePicture(const Request& request, CDIB (&faces)[kFaceSizeCount]) {
   std::string error;
   if (!ReadPicture24(path, picture, error)) return Fail("face import: " + error);
   const int w = picture.GetWidth(), h = picture.GetHeight();
-  const std::string size = std::to_string(w) + " x " + std::to_string(h);
   const CutRect square = request.haveCut ? request.cut : CentredCut(w, h, 1, 1);
   // Differences instead of sums, so that no value near INT_MAX overflows.
   if (square.left >= w || square.width > w - square.left || square.top >= h || square.height > h - square.top)
-    return Fail("face import: the cut (" + std::to_string(square.left) + ", " + std::to_string(square.top) + ") " +
-                std::to_string(square.width) + " x " + std::to_string(square.height) + " does not lie inside the " +
-                size + " picture " + path);
+    return Fail("face import: " + res::FormatString(res::IDS_TOOL_CUT_OUTSIDE, {square.left, square.top, square.width,
+                                                                                square.height, w, h, path}));
   const FaceGeometry& medium = kFaceGeometry[kFaceMedium];
   const CutRect tall = CentredCut(w, h, medium.visibleWidth, medium.visibleHeight);
   if (tall.width == 0)
-    return Fail("face import: the " + size + " picture " + path + " is too small for the medium face's cut");
+    return Fail("face import: " + res::FormatString(res::IDS_TOOL_TOO_SMALL_FOR_MEDIUM, {w, h, path}));
   for (int s = kFaceSmall; s <= kFaceLarge; ++s) {
     const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(s)];
     if (!ScaleByAreaAverage(picture, s == kFaceMedium ? tall : square, g.visibleWidth, g.visibleHeight, faces[s]))
-      return Fail("face import: out of memory scaling " + path);
+      return Fail("face import: " + res::FormatString(res::IDS_TOOL_OUT_OF_MEMORY_SCALING, {path}));
   }
   return kExitOk;
 }
@@ -147,17 +146,18 @@ int FaceImport(const Args& input) {
   for (int s = kFaceLarge; s >= kFaceSmall; --s) {
     std::string path;
     if (!ArchiveHeaderReads(FaceToImageNumber(request.face, s, inst.edition), inst, &path))
-      return Fail("face import: the archive " + path + " cannot be read; nothing was written");
+      return Fail("face import: " + res::FormatString(res::IDS_TOOL_ARCHIVE_UNREADABLE, {path}));
   }
 
   // Black canvases of the texture sizes with the face at the top-left
   // corner, opaque.
   CDIB canvases[kFaceSizeCount];
   for (int s = kFaceSmall; s <= kFaceLarge; ++s)
-    if (!MakeFaceCanvas(faces[s], s, &canvases[s])) return Fail("face import: out of memory");
+    if (!MakeFaceCanvas(faces[s], s, &canvases[s])) return Fail("face import: " + res::FormatString(res::IDS_TOOL_OUT_OF_MEMORY));
   const RegistrationResult r = RegisterImportedFace(inst, request.face, &canvases[kFaceLarge],
                                                     &canvases[kFaceMedium], &canvases[kFaceSmall]);
-  if (!r.All()) return Fail("face import: face " + std::to_string(request.face) + " not registered: " + r.file + " " + r.reason);
+  if (!r.All())
+    return Fail("face import: " + res::FormatString(res::IDS_TOOL_FACE_NOT_REGISTERED, {request.face, r.file, r.reason}));
   return kExitOk;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "res/Language.h"
 #include "tools/kaocgtool/Command.h"
 #include "zfx/BinaryStream.h"
 #include "zfx/Messages.h"
@@ -46,12 +47,12 @@ bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& da
 bool ReadG1tFile(const std::string& command, const std::string& path, zfx::CG1TFileImpl& file) {
   std::vector<std::uint8_t> data;
   if (!ReadWholeFile(path, data)) {
-    Fail(command + ": cannot read " + path);
+    Fail(command + ": " + res::FormatString(res::IDS_TOOL_CANNOT_READ, {path}));
     return false;
   }
   zfx::CBinaryReaderFromMemory reader(data.data(), static_cast<std::uint32_t>(data.size()));
   if (file.Read(reader) == 0) {
-    Fail(command + ": not a readable G1T file: " + path);
+    Fail(command + ": " + res::FormatString(res::IDS_TOOL_NOT_G1T, {path}));
     return false;
   }
   return true;
@@ -67,10 +68,14 @@ bool ParseInt(const std::string& text, int low, int high, int& value) {
 }
 
 std::string ToolkitMessage(std::int32_t code) {
-  zfx::RegisterToolkitMessages();
-  const wchar_t* text =
-      zfx::CMessageTranslatorManager::GetInstance().GetTranslator(zfx::kToolkitMessageCategory).GetMessage(code);
-  return zfx::WideToUtf8(text);
+  // The toolkit's own table holds both languages; the tool's language picks
+  // one, where the toolkit's translator would follow the locale alone.
+  for (const zfx::SMessageEntry& entry : zfx::kBuiltinMessages) {
+    if (entry.code == 0) break;
+    if (entry.code == code)
+      return zfx::WideToUtf8(res::CurrentLanguage() == res::Language::English ? entry.english : entry.japanese);
+  }
+  return {};
 }
 
 }  // namespace kaocgtool

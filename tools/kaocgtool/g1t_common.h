@@ -25,7 +25,8 @@ bool ReadG1tFile(const std::string& command, const std::string& path, zfx::CG1TF
 // A decimal integer in [low, high]; false for anything else.
 bool ParseInt(const std::string& text, int low, int high, int& value);
 
-// The toolkit message of a reported code as UTF-8, in the user's language.
+// The toolkit message of a reported code as UTF-8, in the language of the
+// tool's messages.
 std::string ToolkitMessage(std::int32_t code);
 
 }  // namespace kaocgtool

@@ -11,13 +11,13 @@ namespace kaocgtool {
 namespace {
 
 int G1tDecode(const Args& args) {
-  if (args.size() != 2) return UsageError("g1t decode: expected FILE and OUT.png");
+  if (args.size() != 2) return UsageError("g1t decode: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE OUT.png"}));
   zfx::CG1TFileImpl file;
   if (!ReadG1tFile("g1t decode", args[0], file)) return kExitFailure;
   zfx::CImage image;
   pngfile::RgbaImage picture;
   if (!file.GetImage(file.GetTexture(0), image) || !image.ExportBytes(picture.pixels, zfx::kChannelAll))
-    return Fail("g1t decode: texture 0 of " + args[0] + " cannot be decoded");
+    return Fail("g1t decode: " + res::FormatString(res::IDS_TOOL_TEXTURE_NOT_DECODED, {args[0]}));
   picture.width = image.GetWidth();
   picture.height = image.GetHeight();
   std::string error;

@@ -20,47 +20,46 @@ int G1tEncode(const Args& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--format" || args[i] == "--platform") {
       const bool isFormat = args[i] == "--format";
-      if (i + 1 >= args.size()) return UsageError("g1t encode: " + args[i] + " needs a value");
+      if (i + 1 >= args.size()) return UsageError("g1t encode: " + res::FormatString(res::IDS_TOOL_NEEDS_VALUE, {args[i]}));
       if (!ParseInt(args[i + 1], 0, isFormat ? 63 : 4, isFormat ? format : platform))
-        return UsageError("g1t encode: bad value for " + args[i] + ": " + args[i + 1]);
+        return UsageError("g1t encode: " + res::FormatString(res::IDS_TOOL_BAD_VALUE_FOR, {args[i], args[i + 1]}));
       ++i;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("g1t encode: unknown option " + args[i]);
+      return UsageError("g1t encode: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {args[i]}));
     } else {
       files.push_back(args[i]);
     }
   }
-  if (files.size() != 2) return UsageError("g1t encode: expected IN and OUT.g1t");
+  if (files.size() != 2) return UsageError("g1t encode: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"IN OUT.g1t"}));
 
   pngfile::RgbaImage picture;
   std::string error;
   if (!ReadPictureRgba(files[0], picture, error)) return Fail("g1t encode: " + error);
   const std::uint32_t w = picture.width, h = picture.height;
   if (!std::has_single_bit(w) || !std::has_single_bit(h))
-    return Fail("g1t encode: the sides of " + files[0] + " (" + std::to_string(w) + " x " + std::to_string(h) +
-                ") must be powers of two");
+    return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_SIDES_NOT_POWERS_OF_TWO, {files[0], w, h}));
   zfx::CImage image;
   if (!image.Create(w, h, zfx::kImageDirect) || !image.ImportBytes(picture.pixels, zfx::kChannelAll))
-    return Fail("g1t encode: the picture " + files[0] + " is too large");
+    return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_PICTURE_TOO_LARGE, {files[0]}));
 
   zfx::CG1TFileImpl file;
   file.SetPlatform(platform);
-  if (!file.SetPixelFormat(format)) return Fail("g1t encode: format " + std::to_string(format) + " is refused");
-  if (!file.AddTexture()) return Fail("g1t encode: cannot add the texture");
+  if (!file.SetPixelFormat(format)) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_FORMAT_REFUSED, {format}));
+  if (!file.AddTexture()) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_CANNOT_ADD_TEXTURE));
   zfx::CG1TTexture& texture = file.GetTexture(0);
-  if (!file.SetImage(texture, image)) return Fail("g1t encode: " + files[0] + " cannot become a texture");
+  if (!file.SetImage(texture, image)) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_NOT_A_TEXTURE, {files[0]}));
   if (texture.IsInitialized() && !zfx::IsIndexedFormat(format)) texture.SetFormats(format, zfx::TQR_PIXEL_FORMAT_NONE);
   const bool valid = file.Validate();
   for (std::int32_t code : file.GetReportedCodes())
     std::fprintf(stderr, "kaocgtool: g1t encode: %s\n", ToolkitMessage(code).c_str());
-  if (!valid) return Fail("g1t encode: the texture made of " + files[0] + " does not pass validation");
+  if (!valid) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_VALIDATION_FAILED, {files[0]}));
 
   zfx::CBinaryWriterForUpdateSize counter;
   const std::uint32_t size = file.Write(counter);
   std::vector<std::uint8_t> out(size);
   zfx::CBinaryWriterToMemory writer(out.data(), size);
-  if (size == 0 || file.Write(writer) != size) return Fail("g1t encode: the G1T file cannot be written");
-  if (!WriteWholeFile(files[1], out)) return Fail("g1t encode: cannot write " + files[1]);
+  if (size == 0 || file.Write(writer) != size) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_G1T_NOT_WRITTEN));
+  if (!WriteWholeFile(files[1], out)) return Fail("g1t encode: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {files[1]}));
   return kExitOk;
 }
 

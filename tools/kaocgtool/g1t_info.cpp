@@ -11,7 +11,7 @@ namespace kaocgtool {
 namespace {
 
 int G1tInfo(const Args& args) {
-  if (args.size() != 1) return UsageError("g1t info: expected one FILE");
+  if (args.size() != 1) return UsageError("g1t info: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
   zfx::CG1TFileImpl file;
   if (!ReadG1tFile("g1t info", args[0], file)) return 1;
 

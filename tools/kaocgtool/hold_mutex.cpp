@@ -10,14 +10,13 @@ namespace kaocgtool {
 namespace {
 
 int HoldMutex(const Args& args) {
-  if (args.size() != 1 || args[0].empty()) return UsageError("hold-mutex: expected one NAME");
+  if (args.size() != 1 || args[0].empty()) return UsageError("hold-mutex: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"NAME"}));
   // Listening before the mutex exists, so that an early interrupt is not lost.
   const std::unique_ptr<platform::IInterruptWait> interrupt = platform::ListenForInterrupt();
   platform::MutexHandle handle = kaocg::CreateGlobalMutex(args[0]);
   if (!handle)
-    return Fail("cannot create the mutex " + std::string(kaocg::kGlobalMutexPrefix) + args[0] +
-                " (it exists already)");
-  std::printf("holding %s%s; interrupt to release\n", kaocg::kGlobalMutexPrefix, args[0].c_str());
+    return Fail(res::FormatString(res::IDS_TOOL_MUTEX_EXISTS, {kaocg::kGlobalMutexPrefix + args[0]}));
+  std::printf("%s\n", res::FormatString(res::IDS_TOOL_HOLDING_MUTEX, {kaocg::kGlobalMutexPrefix + args[0]}).c_str());
   std::fflush(stdout);
   interrupt->Wait();
   return kExitOk;

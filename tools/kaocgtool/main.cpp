@@ -1,11 +1,13 @@
 // kaocgtool: the command-line companion of the face editor.
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/Console.h"
 #include "platform/FaultInjection.h"
 #include "platform/Services.h"
 #include "tools/kaocgtool/Command.h"
@@ -30,5 +32,10 @@ int main(int argc, char** argv) {
       scope = std::make_unique<platform::ScopedServices>(replaced);
     }
   }
-  return kaocgtool::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Japanese messages show on a Windows console as well.
+  const platform::ScopedUtf8Console console;
+  const int status = kaocgtool::RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
 }

@@ -42,7 +42,7 @@ int List(const Args& argsIn) {
   if (int status = TakeEnvironmentOptions(args, &options)) return status;
   bool json = false;
   for (const std::string& a : args) {
-    if (a != "--json") return UsageError("officers list: unexpected argument '" + a + "'");
+    if (a != "--json") return UsageError("officers list: " + res::FormatString(res::IDS_TOOL_UNEXPECTED_ARGUMENT, {a}));
     json = true;
   }
   ToolEnvironment env;
@@ -71,19 +71,19 @@ int List(const Args& argsIn) {
     }
   }
   if (json) std::printf("]\n");
-  return std::fflush(stdout) == 0 ? kExitOk : Fail("officers list: cannot write the list");
+  return std::fflush(stdout) == 0 ? kExitOk : Fail("officers list: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE_LISTING));
 }
 
 int Set(const Args& argsIn) {
   Args args = argsIn;
   EnvironmentOptions options;
   if (int status = TakeEnvironmentOptions(args, &options)) return status;
-  if (args.empty() || args.size() % 2) return UsageError("officers set: expected pairs of SLOT and FACE");
+  if (args.empty() || args.size() % 2) return UsageError("officers set: " + res::FormatString(res::IDS_TOOL_EXPECTED_PAIRS));
   std::map<int, int> changes;
   for (std::size_t i = 0; i < args.size(); i += 2) {
     int slot, face;
-    if (!ParseInt(args[i], &slot)) return UsageError("officers set: '" + args[i] + "' is not an ID slot");
-    if (!ParseInt(args[i + 1], &face)) return UsageError("officers set: '" + args[i + 1] + "' is not a face number");
+    if (!ParseInt(args[i], &slot)) return UsageError("officers set: " + res::FormatString(res::IDS_TOOL_NOT_ID_SLOT, {args[i]}));
+    if (!ParseInt(args[i + 1], &face)) return UsageError("officers set: " + res::FormatString(res::IDS_TOOL_NOT_FACE_NUMBER, {args[i + 1]}));
     changes[slot] = face;
   }
 
@@ -94,13 +94,12 @@ int Set(const Args& argsIn) {
   std::map<int, bushou*> bySlot;
   for (int i = 0; i < roster.GetCount(); ++i) bySlot[roster.GetOfficer(i)->GetSlot()] = roster.GetOfficer(i);
   for (const auto& [slot, face] : changes) {
-    if (!bySlot.count(slot)) return Fail("no officer has the ID slot " + std::to_string(slot));
+    if (!bySlot.count(slot)) return Fail(res::FormatString(res::IDS_TOOL_NO_OFFICER_IN_SLOT, {slot}));
     if (kaocg::HasFixedFace(slot))
-      return Fail("the officer in slot " + std::to_string(slot) + " always keeps face " +
-                  std::to_string(bySlot[slot]->GetDefaultFace()));
+      return Fail(res::FormatString(res::IDS_TOOL_FIXED_FACE, {slot, bySlot[slot]->GetDefaultFace()}));
     for (int size = kaocg_func::kFaceSmall; size <= kaocg_func::kFaceLarge; ++size)
       if (FaceToImageNumber(face, size, env.edition) < 0)
-        return Fail("the face number " + std::to_string(face) + " has no picture");
+        return Fail(res::FormatString(res::IDS_TOOL_FACE_HAS_NO_PICTURE, {face}));
   }
 
   // As the save command: nothing is written while the game runs, nor while

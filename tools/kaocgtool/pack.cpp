@@ -29,7 +29,7 @@ int OpenPack(const std::string& command, const std::string& path, std::vector<st
              FacePackReader* reader) {
   std::string reason;
   if (!ReadFacePackFile(path, bytes, &reason) || !reader->Open(bytes->data(), bytes->size(), &reason))
-    return Fail(command + ": " + path + ": " + reason + "; nothing was written");
+    return Fail(command + ": " + res::FormatString(res::IDS_TOOL_PACK_REFUSED, {path, reason}));
   return kExitOk;
 }
 
@@ -47,20 +47,20 @@ int Export(const Args& input) {
       request.changedOfficers = true;
       inFaces = false;
     } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("pack export: unknown option " + a);
+      return UsageError("pack export: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {a}));
     } else if (inFaces) {
       int face = 0;
       if (!ParseInt(a, kFirstUserFace, kLastRegistrableFace, face))
-        return UsageError("pack export: --faces takes user face numbers from 1700 to 2699, not '" + a + "'");
+        return UsageError("pack export: " + res::FormatString(res::IDS_TOOL_BAD_PACK_FACE, {a}));
       request.faces.push_back(face);
     } else if (file.empty() && !a.empty()) {
       file = a;
     } else {
-      return UsageError("pack export: expected one FILE");
+      return UsageError("pack export: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
     }
   }
-  if (file.empty()) return UsageError("pack export: expected the pack FILE");
-  if (inFaces && request.faces.empty()) return UsageError("pack export: --faces needs at least one face number");
+  if (file.empty()) return UsageError("pack export: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
+  if (inFaces && request.faces.empty()) return UsageError("pack export: " + res::FormatString(res::IDS_TOOL_FACES_NEEDS_ONE));
 
   ToolEnvironment env;
   if (int status = LocateEnvironment(options, &env)) return status;
@@ -71,13 +71,13 @@ int Export(const Args& input) {
   PackExportResult result;
   std::string reason;
   if (!ExportFacePack(env, roster, request, &result, &reason)) return Fail("pack export: " + reason);
-  if (!WriteWholeFile(file, result.bytes)) return Fail("pack export: cannot write " + file);
-  std::printf("%zu faces and %zu assignments written to %s\n", result.faces, result.assignments, file.c_str());
+  if (!WriteWholeFile(file, result.bytes)) return Fail("pack export: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE, {file}));
+  std::printf("%s\n", res::FormatString(res::IDS_TOOL_PACK_WRITTEN, {result.faces, result.assignments, file}).c_str());
   return kExitOk;
 }
 
 int Info(const Args& input) {
-  if (input.size() != 1 || input[0].empty() || input[0][0] == '-') return UsageError("pack info: expected one FILE");
+  if (input.size() != 1 || input[0].empty() || input[0][0] == '-') return UsageError("pack info: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
   const std::string& path = input[0];
   std::vector<std::uint8_t> bytes;
   FacePackReader reader;
@@ -94,7 +94,7 @@ int Info(const Args& input) {
       CDIB picture;
       std::string reason;
       if (!reader.ReadFace(i, s, &picture, &reason)) {
-        Fail("pack info: " + path + ": " + reason);
+        Fail("pack info: " + res::FormatString(res::IDS_TOOL_FILE_REASON, {path, reason}));
         ++bad;
       }
     }
@@ -105,7 +105,7 @@ int Info(const Args& input) {
     else
       std::printf("position %d %s: face %d\n", a.position, a.name.c_str(), a.face);
   }
-  if (std::fflush(stdout) != 0) return Fail("pack info: cannot write the listing");
+  if (std::fflush(stdout) != 0) return Fail("pack info: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE_LISTING));
   return bad ? kExitFailure : kExitOk;
 }
 
@@ -117,11 +117,11 @@ int Import(const Args& input) {
   bool dryRun = false;
   for (const std::string& a : args) {
     if (a == "--dry-run") dryRun = true;
-    else if (a.size() > 1 && a[0] == '-') return UsageError("pack import: unknown option " + a);
+    else if (a.size() > 1 && a[0] == '-') return UsageError("pack import: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {a}));
     else if (file.empty() && !a.empty()) file = a;
-    else return UsageError("pack import: expected one FILE");
+    else return UsageError("pack import: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
   }
-  if (file.empty()) return UsageError("pack import: expected the pack FILE");
+  if (file.empty()) return UsageError("pack import: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"FILE"}));
 
   std::vector<std::uint8_t> bytes;
   FacePackReader reader;
@@ -143,26 +143,29 @@ int Import(const Args& input) {
   PackImportPlan plan;
   std::string reason;
   if (!PlanFacePackImport(env, roster, reader, &plan, &reason))
-    return Fail("pack import: " + file + ": " + reason + "; nothing was written");
+    return Fail("pack import: " + res::FormatString(res::IDS_TOOL_PACK_REFUSED, {file, reason}));
   const PackManifest& m = reader.Manifest();
   for (std::size_t i = 0; i < m.faces.size(); ++i)
     std::printf("pack face %d -> face %d%s\n", m.faces[i].id, plan.target[i],
-                plan.reused[i] ? " (already registered)" : "");
+                plan.reused[i] ? res::LoadString(res::IDS_TOOL_ALREADY_REGISTERED) : "");
   for (const auto& [position, face] : plan.assignments)
     std::printf("position %d %s -> face %d\n", position, roster.GetOfficer(position)->GetNameUtf8().c_str(), face);
-  for (const std::string& line : plan.notApplied) std::printf("not applied: %s\n", line.c_str());
-  std::printf("%zu new faces (%zu user slots free), %zu assignments, %zu not applied%s\n", plan.newFaces.size(),
-              plan.freeSlots, plan.assignments.size(), plan.notApplied.size(), dryRun ? "; nothing written" : "");
-  if (dryRun) return std::fflush(stdout) == 0 ? kExitOk : Fail("pack import: cannot write the listing");
+  for (const std::string& line : plan.notApplied)
+    std::printf("%s\n", res::FormatString(res::IDS_TOOL_NOT_APPLIED, {line}).c_str());
+  std::printf("%s\n", res::FormatString(dryRun ? res::IDS_TOOL_PACK_PLAN_DRY_RUN : res::IDS_TOOL_PACK_PLAN,
+                                         {plan.newFaces.size(), plan.freeSlots, plan.assignments.size(),
+                                          plan.notApplied.size()})
+                         .c_str());
+  if (dryRun) return std::fflush(stdout) == 0 ? kExitOk : Fail("pack import: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE_LISTING));
 
   const RegistrationResult r = RegisterPackFaces(env, reader, plan);
-  if (!r.All()) return Fail("pack import: the faces were not registered: " + r.file + " " + r.reason);
+  if (!r.All()) return Fail("pack import: " + res::FormatString(res::IDS_TOOL_PACK_NOT_REGISTERED, {r.file, r.reason}));
   if (!plan.assignments.empty()) {
     for (const auto& [position, face] : plan.assignments) roster.GetOfficer(position)->SetFace(face);
     if (!roster.SaveFaces(env.userFolder))
-      return Fail(std::string("pack import: the faces are registered, but ") + res::LoadString(res::IDS_SAVE_FAILED));
+      return Fail("pack import: " + res::FormatString(res::IDS_TOOL_PACK_REGISTERED_NOT_SAVED, {res::LoadString(res::IDS_SAVE_FAILED)}));
   }
-  return std::fflush(stdout) == 0 ? kExitOk : Fail("pack import: cannot write the listing");
+  return std::fflush(stdout) == 0 ? kExitOk : Fail("pack import: " + res::FormatString(res::IDS_TOOL_CANNOT_WRITE_LISTING));
 }
 
 const std::string kExportUsage = std::string(

@@ -39,15 +39,15 @@ struct NumberArg {
 bool ReadNumbers(const Args& args, std::size_t at, std::initializer_list<NumberArg> numbers, std::string& error) {
   const std::string& option = args[at];
   if (args.size() - at - 1 < numbers.size()) {
-    error = option + " needs";
-    for (const NumberArg& n : numbers) error += std::string(" ") + n.name;
+    std::string names;
+    for (const NumberArg& n : numbers) names += (names.empty() ? "" : " ") + std::string(n.name);
+    error = res::FormatString(res::IDS_TOOL_OPTION_NEEDS, {option, names});
     return false;
   }
   std::size_t i = at + 1;
   for (const NumberArg& n : numbers) {
     if (!ParseInt(args[i], n.low, n.high, *n.value)) {
-      error = "bad " + std::string(n.name) + " for " + option + ": '" + args[i] + "' (a whole number from " +
-              std::to_string(n.low) + " to " + std::to_string(n.high) + ")";
+      error = res::FormatString(res::IDS_TOOL_BAD_NUMBER_FOR, {n.name, option, args[i], n.low, n.high});
       return false;
     }
     ++i;
@@ -63,7 +63,7 @@ int Picture(const Args& args) {
     const std::string& a = args[i];
     std::string error;
     if (a == "--cut") {
-      if (haveCut) return UsageError("picture: --cut given twice");
+      if (haveCut) return UsageError("picture: " + res::FormatString(res::IDS_TOOL_OPTION_TWICE, {"--cut"}));
       if (!ReadNumbers(args, i,
                        {{"LEFT", 0, INT_MAX, &cut.left},
                         {"TOP", 0, INT_MAX, &cut.top},
@@ -74,26 +74,26 @@ int Picture(const Args& args) {
       haveCut = true;
       i += 4;
     } else if (a == "--size") {
-      if (haveSize) return UsageError("picture: --size given twice");
+      if (haveSize) return UsageError("picture: " + res::FormatString(res::IDS_TOOL_OPTION_TWICE, {"--size"}));
       if (!ReadNumbers(args, i, {{"W", 1, kMaxFaceSide, &cut.faceWidth}, {"H", 1, kMaxFaceSide, &cut.faceHeight}},
                        error))
         return UsageError("picture: " + error);
       haveSize = true;
       i += 2;
     } else if (a.size() > 1 && a[0] == '-') {
-      return UsageError("picture: unknown option " + a);
+      return UsageError("picture: " + res::FormatString(res::IDS_TOOL_UNKNOWN_OPTION, {a}));
     } else {
       files.push_back(a);
     }
   }
-  if (files.size() != 2) return UsageError("picture: expected IN and OUT.png");
-  if (haveCut != haveSize) return UsageError("picture: --cut and --size go together");
+  if (files.size() != 2) return UsageError("picture: " + res::FormatString(res::IDS_TOOL_EXPECTED, {"IN OUT.png"}));
+  if (haveCut != haveSize) return UsageError("picture: " + res::FormatString(res::IDS_TOOL_CUT_AND_SIZE));
 
   CDIB work;
   std::string message;
   switch (ReadPictureFile(files[0], work, message)) {
     case PictureReadResult::kRead: break;
-    case PictureReadResult::kNotOpened: return Fail("picture: cannot open " + files[0]);
+    case PictureReadResult::kNotOpened: return Fail("picture: " + res::FormatString(res::IDS_TOOL_CANNOT_OPEN, {files[0]}));
     case PictureReadResult::kRefused: return Fail(message);  // the import dialog's own text
   }
 
@@ -106,13 +106,12 @@ int Picture(const Args& args) {
   const int pw = work.GetWidth(), ph = work.GetHeight();
   // Differences instead of sums, so that no value near INT_MAX overflows.
   if (cut.left >= pw || cut.width > pw - cut.left || cut.top >= ph || cut.height > ph - cut.top)
-    return Fail("picture: the selection (" + std::to_string(cut.left) + ", " + std::to_string(cut.top) + ") " +
-                std::to_string(cut.width) + " x " + std::to_string(cut.height) + " does not lie inside the " +
-                std::to_string(pw) + " x " + std::to_string(ph) + " picture of " + files[0]);
+    return Fail("picture: " + res::FormatString(res::IDS_TOOL_SELECTION_OUTSIDE,
+                                                {cut.left, cut.top, cut.width, cut.height, pw, ph, files[0]}));
   CBMPCutModel model({0, 0, cut.faceWidth, cut.faceHeight}, pw, ph);
   model.SetSelection({cut.left, cut.top, cut.left + cut.width, cut.top + cut.height});
   CDIB face;
-  if (!model.Cut(work, face)) return Fail("picture: the face cannot be made");
+  if (!model.Cut(work, face)) return Fail("picture: " + res::FormatString(res::IDS_TOOL_FACE_NOT_MADE));
   if (!WritePngFile(face, files[1], error)) return Fail("picture: " + error);
   return kExitOk;
 }

@@ -15,9 +15,9 @@ int Where(const Args& given) {
   Args args = given;
   EnvironmentOptions options;
   if (int status = TakeEnvironmentOptions(args, &options); status != kExitOk) return status;
-  if (!args.empty()) return UsageError("where: unexpected argument '" + args[0] + "'");
+  if (!args.empty()) return UsageError("where: " + res::FormatString(res::IDS_TOOL_UNEXPECTED_ARGUMENT, {args[0]}));
   if (!options.dataFolder.empty() || !options.userFolder.empty())
-    return UsageError("where: takes only --edition and --wine-prefix");
+    return UsageError("where: " + res::FormatString(res::IDS_TOOL_WHERE_OPTIONS));
   if (!options.winePrefix.empty()) kaocg::UseWinePrefix(options.winePrefix);
   std::string why;
   const std::vector<kaocg::GameLocation> found = kaocg::FindInstallations(options.edition, &why);

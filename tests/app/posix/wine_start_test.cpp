@@ -37,6 +37,7 @@
 #include "platform/WinePrefixes.h"
 #include "platform/WineRegistry.h"
 #include "platform/Unicode.h"
+#include "res/Format.h"
 #include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/ProcessUnderName.h"
@@ -166,7 +167,10 @@ TEST_F(WineStart, APrefixThatGivesNothingIsExplainedInTheMessageBox) {
   EXPECT_EQ(messages,
             QStringList{QString::fromUtf8(res::LoadString(res::IDS_NOT_INSTALLED)) + QStringLiteral("\n\n") +
                         QString::fromUtf8(res::LoadString(res::IDS_NOT_INSTALLED_IN_WINE_PREFIX)) + QLatin1Char('\n') +
-                        QString::fromStdString(userReg + ": no \"InstallInfo\" of software\\ZEVA\\Velmora13VT\\Install")});
+                        QString::fromStdString(res::FormatString(
+                            res::IDS_PREFIX_NO_VALUE,
+                            {userReg, res::FormatString(res::IDS_PREFIX_VALUE_OF_KEY,
+                                                        {"InstallInfo", "software\\ZEVA\\Velmora13VT\\Install"})}))});
   EXPECT_EQ(app.Frame(), nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include "support/FileBytes.h"
 #include "support/PlatformFakes.h"
 #include "support/ProcessUnderName.h"
+#include "support/ScopedLanguage.h"
 #include "support/TempDir.h"
 #include "support/TestPrefix.h"
 
@@ -51,6 +52,8 @@ class GameLocationTest : public ::testing::Test {
   platform::ScopedServices scope;
   kaocg::GameLocation game;
   std::string why;
+  // The reasons are checked in English words.
+  const kaocg_test::ScopedLanguage english{res::Language::English};
 };
 
 TEST_F(GameLocationTest, ThePrefixWhenOurStoreNamesNoInstallation) {

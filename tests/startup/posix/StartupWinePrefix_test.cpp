@@ -10,6 +10,7 @@
 #include "res/strings.h"
 #include "support/FileBytes.h"
 #include "support/ProcessUnderName.h"
+#include "support/ScopedLanguage.h"
 #include "support/TestPrefix.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ TEST_F(StartupTest, AGameInstalledInTheWinePrefixStartsWithThePrefixUsersFolder)
 }
 
 TEST_F(StartupTest, APrefixThatGivesNothingIsExplainedUnderMessage428) {
+  const kaocg_test::ScopedLanguage english(res::Language::English);
   registry = FakeRegistry();
   const TestPrefix pfx(docs.path() / "prefix");
   kaocg_test::WriteFile(pfx.root / "user.reg", "WINE REGISTRY Version 2\n\n[Software\\\\ZEVA] 0\n\"A\"=\"caf\xe9\"\n");

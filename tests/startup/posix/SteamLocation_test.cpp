@@ -15,6 +15,7 @@
 #include "platform/WinePrefixes.h"
 #include "support/FileBytes.h"
 #include "support/PlatformFakes.h"
+#include "support/ScopedLanguage.h"
 #include "support/SteamTree.h"
 #include "support/TempDir.h"
 #include "support/TestPrefix.h"
@@ -118,6 +119,8 @@ class SteamLocation : public ::testing::Test {
   platform::WinePrefix none{std::string()};
   platform::HomePrefixDiscovery discovery;
   platform::ScopedServices scope;
+  // The reasons are checked in English words.
+  const kaocg_test::ScopedLanguage english{res::Language::English};
 };
 
 TEST_F(SteamLocation, EveryInstallationInTheOrderOfUse) {
