@@ -50,7 +50,10 @@ bool ChooseLanguage(int argc, char** argv) {
   const kaocg::LanguageOption option = kaocg::FindLanguageOption(argc, argv);
   res::SetLanguage(kaocg::ChooseStartLanguage(option.language));
   if (!option.given || option.language) return true;
-  const QString text = kaocg_ui::LoadQString(res::IDS_BAD_LANGUAGE_OPTION).arg(QString::fromStdString(option.value));
+  // The words kaocgtool uses for the same mistake.
+  const QString text = option.value.empty() ? kaocg_ui::LoadQString(res::IDS_TOOL_LANG_NEEDS_VALUE)
+                                            : kaocg_ui::LoadQString(res::IDS_TOOL_LANG_BAD)
+                                                  .arg(QString::fromStdString(option.value));
   std::fprintf(stderr, "S13KaoCgEdit: %s\n", text.toUtf8().constData());
   kaocg_ui::ShowPlainMessage(text, nullptr);
   return false;
