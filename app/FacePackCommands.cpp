@@ -61,6 +61,8 @@ void CFacePackCommands::AddToMenu(CMainFrame& frame) {
     auto* a = new QAction(kaocg_ui::LoadQString(item.text), owner);
     a->setData(item.command);
     a->setStatusTip(kaocg_ui::LoadQString(item.prompt));
+    a->setProperty(kaocg_ui::kTextIdProperty, item.text);
+    a->setProperty(kaocg_ui::kPromptIdProperty, item.prompt);
     const auto run = item.run;
     QObject::connect(a, &QAction::triggered, owner, [this, run] { (this->*run)(); });
     owner->insertAction(before, a);

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 
+#include "app/startup/LanguageChoice.h"
 #include "app/WindowPlacement.h"
 #include "res/strings.h"
 #include "res/templates.h"
@@ -42,6 +44,18 @@ constexpr CommandPrompt kPrompts[] = {
     {res::ID_REDO_STEP, res::IDS_PROMPT_REDO_STEP},
     {res::ID_APP_ABOUT, res::IDS_PROMPT_APP_ABOUT},
     {res::ID_APP_EXIT, res::IDS_PROMPT_APP_EXIT},
+    {res::ID_LANGUAGE_JAPANESE, res::IDS_PROMPT_LANGUAGE_JAPANESE},
+    {res::ID_LANGUAGE_ENGLISH, res::IDS_PROMPT_LANGUAGE_ENGLISH},
+};
+
+// The language each item of the 言語 / Language drop-down chooses.
+struct LanguageCommand {
+  int command;
+  res::Language language;
+};
+constexpr LanguageCommand kLanguageCommands[] = {
+    {res::ID_LANGUAGE_JAPANESE, res::Language::Japanese},
+    {res::ID_LANGUAGE_ENGLISH, res::Language::English},
 };
 
 constexpr int kIndicators[] = {res::IDS_INDICATOR_CAPS, res::IDS_INDICATOR_NUM,
@@ -64,13 +78,13 @@ constexpr unsigned kFrameStyle = kaocg_ui::kStyleCaption | kaocg_ui::kStyleThick
 }  // namespace
 
 QString ComposeMainTitle(bool modified) {
-  QString t = QString::fromUtf8(kaocg::kMainWindowTitle);
-  if (modified) t += QString::fromUtf8(kModifiedMark);
+  QString t = kaocg_ui::LoadQString(res::IDS_MAIN_WINDOW_TITLE);
+  if (modified) t += kaocg_ui::LoadQString(res::IDS_MODIFIED_MARK);
   return t;
 }
 
 CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QString::fromUtf8(kaocg::kMainWindowTitle));
+  setWindowTitle(ComposeMainTitle(false));
   setWindowIcon(kaocg_ui::ApplicationIcon());
 
   // Menu 300: the 編集 drop-down, then the commands of the bar itself.
@@ -99,6 +113,14 @@ CMainFrame::CMainFrame(const kaocg_ui::ViewServices& preview, QWidget* parent) :
     m_actions.value(s.command)->setShortcuts(s.keys);
     m_actions.value(s.command)->setShortcutContext(Qt::WindowShortcut);
   }
+  // The language items: one checked, the one in force.
+  auto* languages = new QActionGroup(this);
+  for (const LanguageCommand& l : kLanguageCommands) {
+    QAction* a = m_actions.value(l.command);
+    a->setCheckable(true);
+    languages->addAction(a);
+  }
+  CheckCurrentLanguage();
   RefreshStepItems();
   connect(bar, &QMenuBar::hovered, this, &CMainFrame::ShowPrompt);
   bar->installEventFilter(this);
@@ -156,6 +178,68 @@ QAction* CMainFrame::AddCommand(QAction* a, int id, const char* text) {
   connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
   m_actions.insert(id, a);
   return a;
+}
+
+void CMainFrame::CheckCurrentLanguage() {
+  for (const LanguageCommand& l : kLanguageCommands)
+    if (QAction* a = m_actions.value(l.command)) a->setChecked(l.language == res::CurrentLanguage());
+}
+
+void CMainFrame::ChooseLanguage(int command) {
+  for (const LanguageCommand& l : kLanguageCommands) {
+    if (l.command != command) continue;
+    // Stored even when it is the language in force: the user chose it, and
+    // a later change of the system's language must not undo that.
+    kaocg::StoreLanguageChoice(l.language);
+    if (l.language != res::CurrentLanguage()) {
+      res::SetLanguage(l.language);
+      RetranslateUi();
+    }
+  }
+  CheckCurrentLanguage();
+}
+
+void CMainFrame::RetranslateUi() {
+  // The menu of the new language has the same entries in the same order.
+  const std::span<const res::MenuItem> menu = res::MainMenu();
+  const QList<QAction*> entries = menuBar()->actions();
+  std::size_t next = 0;
+  for (QAction* entry : entries) {
+    // Entries others added (the face packs' without a 編集 drop-down) keep
+    // their own text source below.
+    if (next >= menu.size()) break;
+    const res::MenuItem& item = menu[next];
+    if (entry->menu() ? item.dropDown.empty() : entry->data().toInt() != item.command) continue;
+    ++next;
+    if (!entry->menu()) {
+      m_texts.insert(item.command, QString::fromUtf8(item.text));
+      continue;
+    }
+    entry->setText(QString::fromUtf8(item.text));
+    for (const res::MenuCommand& c : item.dropDown) m_texts.insert(c.command, QString::fromUtf8(c.text));
+  }
+  // Every command: its text and its prompt; an action another part added
+  // names its string ids itself.
+  const QList<QAction*> actions = findChildren<QAction*>();
+  for (QAction* a : actions) {
+    const int id = a->data().toInt();
+    if (const QVariant text = a->property(kaocg_ui::kTextIdProperty); text.isValid()) {
+      a->setText(kaocg_ui::LoadQString(text.toInt()));
+      a->setStatusTip(kaocg_ui::LoadQString(a->property(kaocg_ui::kPromptIdProperty).toInt()));
+      continue;
+    }
+    if (!m_texts.contains(id) || m_actions.value(id) != a) continue;
+    a->setText(m_texts.value(id));
+    a->setStatusTip(kaocg_ui::LoadQString(PromptOf(id)));
+  }
+  RefreshStepItems();
+  const bool modified = m_document && m_document->HasRoster() && m_document->IsModified();
+  setWindowTitle(ComposeMainTitle(modified));
+  ShowIdle();
+  UpdateIndicators();
+  if (m_previewBar) m_previewBar->Retranslate();
+  CheckCurrentLanguage();
+  emit languageChanged();
 }
 
 void CMainFrame::SetActiveDocument(IMainFrameDocument* doc) {
@@ -242,6 +326,10 @@ void CMainFrame::OnCommand(int id) {
     }
     case res::ID_APP_EXIT:
       close();
+      break;
+    case res::ID_LANGUAGE_JAPANESE:
+    case res::ID_LANGUAGE_ENGLISH:
+      ChooseLanguage(id);
       break;
     case res::ID_UNDO_STEP:
     case res::ID_REDO_STEP:

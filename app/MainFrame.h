@@ -21,9 +21,6 @@ class QUndoStack;
 class QDockWidget;
 class CCGDialogBar;
 
-// Appended to the title while face assignments are unsaved.
-inline constexpr const char* kModifiedMark = "(変更あり)";
-
 // What the frame asks of the active document.
 class IMainFrameDocument {
  public:
@@ -39,7 +36,9 @@ class IMainFrameDocument {
   virtual QUndoStack* UndoStack() { return nullptr; }
 };
 
-// The title for a roster that is, or is not, modified.
+// The title for a roster that is, or is not, modified, in the current
+// language: the editor's name, with its mark while face assignments are
+// unsaved.
 QString ComposeMainTitle(bool modified);
 
 class CMainFrame : public QMainWindow {
@@ -73,6 +72,12 @@ class CMainFrame : public QMainWindow {
   // dialog and exit are the frame's own.
   void SetCommandHandler(std::function<void(int)> handler) { m_commandHandler = std::move(handler); }
 
+  // Shows every text of the window in the current language: the title, the
+  // menus, the status bar and the preview bar. The 言語 / Language items
+  // call it after storing the choice; windows opened later take the
+  // language as they are made.
+  void RetranslateUi();
+
   // Whether a lock key is on; the window system offers no portable query,
   // so the panes ask this (a platform may install its own).
   static void SetLockKeyQuery(std::function<bool(int stringId)> query);
@@ -96,6 +101,8 @@ class CMainFrame : public QMainWindow {
 
  signals:
   void commandTriggered(int id);
+  // After the language changed and the frame showed it.
+  void languageChanged();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -107,6 +114,8 @@ class CMainFrame : public QMainWindow {
   void ShowIdle();
   QAction* AddCommand(QAction* action, int id, const char* text);
   void RefreshStepItems();
+  void ChooseLanguage(int command);
+  void CheckCurrentLanguage();
 
   IMainFrameDocument* m_document = nullptr;
   CCGDialogBar* m_previewBar = nullptr;

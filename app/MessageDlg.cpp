@@ -9,14 +9,22 @@
 
 #include <algorithm>
 
+#include "res/strings.h"
+#include "ui/DialogTemplate.h"
+
 
 namespace {
 
 constexpr MessageButtonSet kButtonSets[] = {
-    {1, {"確認", nullptr, nullptr, nullptr, nullptr}, {0, 0, 0, 0, 0}, 0, 0},
-    {2, {"はい", "いいえ", nullptr, nullptr, nullptr}, {1, 2, 0, 0, 0}, 1, 2},
-    {3, {"別名保存", "上書き保存", "中止", nullptr, nullptr}, {3, 4, 5, 0, 0}, 3, 5},
-    {5, {"別名", "全て別名", "上書", "全て上書", "中止"}, {6, 7, 8, 9, 10}, 6, 10},
+    {1, {res::IDS_BUTTON_CONFIRM, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0, 0},
+    {2, {res::IDS_BUTTON_YES, res::IDS_BUTTON_NO, 0, 0, 0}, {1, 2, 0, 0, 0}, 1, 2},
+    {3, {res::IDS_BUTTON_SAVE_AS, res::IDS_BUTTON_OVERWRITE_SAVE, res::IDS_BUTTON_CANCEL, 0, 0}, {3, 4, 5, 0, 0}, 3, 5},
+    {5,
+     {res::IDS_BUTTON_RENAME, res::IDS_BUTTON_RENAME_ALL, res::IDS_BUTTON_OVERWRITE, res::IDS_BUTTON_OVERWRITE_ALL,
+      res::IDS_BUTTON_CANCEL},
+     {6, 7, 8, 9, 10},
+     6,
+     10},
 };
 static_assert(std::size(kButtonSets) == 4);
 
@@ -114,7 +122,7 @@ void CMessageDlg::ApplyLayout() {
     auto* b = static_cast<QPushButton*>(GetDlgItem(kButtonIds[i]));
     if (!b) continue;
     if (i < set.count) {
-      b->setText(QString::fromUtf8(set.captions[i]));
+      b->setText(kaocg_ui::LoadQString(set.captions[i]));
       b->setGeometry(QRect(m_layout.buttons[i], QSize(96, 32)));
       b->setEnabled(true);
     } else {

@@ -13,7 +13,7 @@
 // Result codes and captions of one button set.
 struct MessageButtonSet {
   int count;                          // captions used, 1 ... 5
-  std::array<const char*, 5> captions;
+  std::array<int, 5> captions;         // string ids
   std::array<int, 5> results;
   int enterResult;
   int escResult;

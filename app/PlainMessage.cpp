@@ -1,6 +1,7 @@
 #include "app/PlainMessage.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "res/strings.h"
 #include "ui/DialogTemplate.h"
@@ -21,6 +22,8 @@ void ShowPlainMessage(const QString& text, QWidget* owner) {
     return;
   }
   QMessageBox box(QMessageBox::NoIcon, LoadQString(res::IDS_APP_TITLE), text, QMessageBox::Ok, owner);
+  // Our text, not the toolkit's (which a translation of Qt would change).
+  box.button(QMessageBox::Ok)->setText(LoadQString(res::IDS_BUTTON_OK));
   box.exec();
 }
 

@@ -64,6 +64,7 @@ void CS13KaoCgEditApp::CreateDocumentFrameAndView(const kaocg::Installation& ins
   connect(view, &CS13KaoCgEditView::titleAndMenuRefreshRequested, m_frame.get(), &CMainFrame::RefreshTitleAndMenu);
   connect(m_document.get(), &CS13KaoCgEditDoc::rosterLoaded, view, &CS13KaoCgEditView::FillOfficerList);
   connect(m_document.get(), &CS13KaoCgEditDoc::facesChanged, view, &CS13KaoCgEditView::OnFacesChanged);
+  connect(m_frame.get(), &CMainFrame::languageChanged, view, &CS13KaoCgEditView::OnLanguageChanged);
   m_packCommands = std::make_unique<CFacePackCommands>(*m_document, services, m_frame.get(),
                                                        [view] { view->FillOfficerList(); });
   m_packCommands->AddToMenu(*m_frame);

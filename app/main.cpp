@@ -2,12 +2,16 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "app/PlainMessage.h"
 #include "app/startup/GameLocation.h"
+#include "app/startup/LanguageChoice.h"
+#include "res/strings.h"
 #include "res/Version.h"
 #include "ui/DialogTemplate.h"
 #include "ui/S13KaoCgEditView.h"
@@ -40,6 +44,21 @@ void UseWinePrefixOption(int argc, char** argv) {
   }
 }
 
+// The language of this start (--lang, else the stored choice, else the
+// system's); false after telling of a --lang value that names none.
+bool ChooseLanguage(int argc, char** argv) {
+  const kaocg::LanguageOption option = kaocg::FindLanguageOption(argc, argv);
+  res::SetLanguage(kaocg::ChooseStartLanguage(option.language));
+  if (!option.given || option.language) return true;
+  // The words kaocgtool uses for the same mistake.
+  const QString text = option.value.empty() ? kaocg_ui::LoadQString(res::IDS_TOOL_LANG_NEEDS_VALUE)
+                                            : kaocg_ui::LoadQString(res::IDS_TOOL_LANG_BAD)
+                                                  .arg(QString::fromStdString(option.value));
+  std::fprintf(stderr, "S13KaoCgEdit: %s\n", text.toUtf8().constData());
+  kaocg_ui::ShowPlainMessage(text, nullptr);
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +78,7 @@ int main(int argc, char** argv) {
   kaocg_ui::InstallFontSubstitutions();
   kaocg_ui::UseJapaneseApplicationFont();
   UseWinePrefixOption(argc, argv);
+  if (!ChooseLanguage(argc, argv)) return 2;
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
   const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;

@@ -19,7 +19,6 @@ constexpr Entry kJapanese[] = {
 #include "res/strings_ja.inc"
 };
 constexpr Entry kEnglish[] = {
-    {0, ""},  // until the English table is filled
 #include "res/strings_en.inc"
 };
 
@@ -32,6 +31,17 @@ constexpr bool IsSorted(const Entry (&table)[N]) {
 static_assert(IsSorted(kJapanese), "the Japanese string table must stay sorted by id");
 static_assert(IsSorted(kEnglish), "the English string table must stay sorted by id");
 
+// Every text exists in every language: a text added to one table alone
+// would show in the other language's window as an empty line.
+template <std::size_t N, std::size_t M>
+constexpr bool SameIds(const Entry (&a)[N], const Entry (&b)[M]) {
+  if (N != M) return false;
+  for (std::size_t i = 0; i < N; ++i)
+    if (a[i].id != b[i].id) return false;
+  return true;
+}
+static_assert(SameIds(kJapanese, kEnglish), "the Japanese and English string tables must hold the same ids");
+
 template <std::size_t N>
 const char* Find(const Entry (&table)[N], int id) {
   auto it = std::lower_bound(std::begin(table), std::end(table), id,
@@ -41,10 +51,16 @@ const char* Find(const Entry (&table)[N], int id) {
 
 }  // namespace
 
-const char* LoadString(int id) {
-  if (CurrentLanguage() == Language::English)
-    if (const char* text = Find(kEnglish, id)) return text;
-  const char* text = Find(kJapanese, id);
+std::vector<int> StringIds() {
+  std::vector<int> ids;
+  for (const Entry& e : kJapanese) ids.push_back(e.id);
+  return ids;
+}
+
+const char* LoadString(int id) { return LoadString(id, CurrentLanguage()); }
+
+const char* LoadString(int id, Language language) {
+  const char* text = language == Language::English ? Find(kEnglish, id) : Find(kJapanese, id);
   return text ? text : "";
 }
 

@@ -1,6 +1,8 @@
 // The editor's string table: every text the user sees, by resource id.
 #pragma once
 
+#include <vector>
+
 namespace res {
 
 // Ids of the string table, with the numbers the editor has always used.
@@ -62,6 +64,29 @@ enum StringId : int {
   IDS_INSTALLATIONS_FOUND = 520,
   IDS_INSTALLATION_PREFIX = 521,
   IDS_INSTALLATION_REGISTRY = 522,
+  IDS_MAIN_WINDOW_TITLE = 600,
+  IDS_MODIFIED_MARK = 601,
+  IDS_PROMPT_LANGUAGE_JAPANESE = 606,
+  IDS_PROMPT_LANGUAGE_ENGLISH = 607,
+  IDS_BUTTON_CONFIRM = 610,
+  IDS_BUTTON_YES = 611,
+  IDS_BUTTON_NO = 612,
+  IDS_BUTTON_SAVE_AS = 613,
+  IDS_BUTTON_OVERWRITE_SAVE = 614,
+  IDS_BUTTON_CANCEL = 615,
+  IDS_BUTTON_RENAME = 616,
+  IDS_BUTTON_RENAME_ALL = 617,
+  IDS_BUTTON_OVERWRITE = 618,
+  IDS_BUTTON_OVERWRITE_ALL = 619,
+  IDS_BUTTON_OK = 620,
+  IDS_FACE_REGISTER_TITLE = 621,
+  IDS_UNASSIGNED_FACE = 622,
+  IDS_PICTURE_FILTER_ALL = 623,
+  IDS_PICTURE_FILTER_ONE = 624,
+  IDS_PICTURE_FILTER_ANY = 625,
+  IDS_OFFICER_CHANGED_MARK = 626,
+  // The face categories' names: IDS_FACE_CATEGORY_FIRST + category id.
+  IDS_FACE_CATEGORY_FIRST = 700,
   // kaocgtool and the core libraries: ids 1000 to 1499.
   IDS_TOOL_LANG_NEEDS_VALUE = 1000,
   IDS_TOOL_LANG_BAD = 1001,
@@ -345,8 +370,14 @@ enum StringId : int {
   IDS_INDICATOR_SCRL = 59139,
 };
 
-// The UTF-8 text of a string id, or an empty text for an id the table does
-// not hold.
+enum class Language;
+
+// The UTF-8 text of a string id in the current language, or an empty text
+// for an id the table does not hold.
 const char* LoadString(int id);
+// The same in the given language.
+const char* LoadString(int id, Language language);
+// Every id of the table, ascending; every language holds each of them.
+std::vector<int> StringIds();
 
 }  // namespace res

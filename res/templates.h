@@ -6,6 +6,8 @@
 
 #include <span>
 
+#include "res/Language.h"
+
 namespace res {
 
 // Command ids of menu 300 and of the class library commands it uses.
@@ -19,6 +21,9 @@ enum CommandId : int {
   ID_REDO_STEP = 32801,
   ID_PACK_EXPORT = 32820,
   ID_PACK_IMPORT = 32821,
+  // 言語 / Language: the language of every text, at once.
+  ID_LANGUAGE_JAPANESE = 32830,
+  ID_LANGUAGE_ENGLISH = 32831,
   ID_FILE_SAVE = 57603,
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
@@ -122,8 +127,13 @@ struct DlgTemplate {
   std::span<const DlgControl> controls;
 };
 
-// The template of that id, or null.
+// The template of that id in the current language, or null. The Japanese
+// templates are the editor's own layouts; the English ones hold the same
+// controls, grown where an English text needs more room.
 const DlgTemplate* FindDialogTemplate(int id);
+const DlgTemplate* FindDialogTemplate(int id, Language language);
+// Every template of a language, by id.
+std::span<const DlgTemplate> DialogTemplates(Language language);
 
 // The control of that id inside a template, or null (IDC_STATIC matches the
 // first unnamed control).
@@ -143,8 +153,10 @@ struct MenuItem {
   std::span<const MenuCommand> dropDown = {};
 };
 
-// Menu 300: the bar in display order, the 編集 drop-down first and every
-// other entry a command of its own.
+// Menu 300 in the current language: the bar in display order, the 編集
+// drop-down first, then the commands of the bar itself, and last the
+// 言語 / Language drop-down.
 std::span<const MenuItem> MainMenu();
+std::span<const MenuItem> MainMenu(Language language);
 
 }  // namespace res

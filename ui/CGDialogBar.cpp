@@ -70,6 +70,18 @@ void CCGDialogBar::SetPicture(int controlId, const QPixmap& p) {
   l->resize(p.size());
 }
 
+void CCGDialogBar::Retranslate() {
+  const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_PREVIEW_BAR);
+  for (int id : {res::IDC_BAR_LARGE_CAPTION, res::IDC_BAR_MEDIUM_CAPTION, res::IDC_BAR_SMALL_CAPTION}) {
+    const res::DlgControl* c = res::FindControl(*t, id);
+    QLabel* l = Control(id);
+    if (!c || !l) continue;
+    l->setGeometry(kaocg_ui::DluToPixels(*t, c->rect));
+    l->setText(QString::fromUtf8(c->text));
+    l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
+  }
+}
+
 void CCGDialogBar::Clear() {
   m_faces = {};
   if (QLabel* name = Control(res::IDC_BAR_NAME)) name->setText(QString());
@@ -96,7 +108,7 @@ void CCGDialogBar::ShowOfficerFaces(bushou* officer) {
     Clear();
     return;
   }
-  const QString name = QString::fromUtf16(officer->GetDisplayName());
+  const QString name = kaocg_ui::OfficerDisplayName(*officer);
   const int f = officer->GetFace();
   // Large first, then medium, then small; each failed read has its own
   // message and leaves its picture empty.

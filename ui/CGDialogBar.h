@@ -30,6 +30,8 @@ class CCGDialogBar : public QWidget {
   void ShowFaces(const QString& name, const QFont& nameFont,
                  const std::array<QPixmap, 3>& largeMediumSmall);
   void Clear();
+  // The captions in the current language.
+  void Retranslate();
 
   QString NameText() const;
   QFont NameFont() const;

@@ -1,5 +1,7 @@
 #include "ui/DialogTemplate.h"
 
+#include "facedata/Bushou.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,6 +264,25 @@ ControlMap CreateTemplateControls(QWidget* parent, const res::DlgTemplate& t) {
   return map;
 }
 
+void ApplyTemplateTexts(const ControlMap& controls, const res::DlgTemplate& t) {
+  for (const res::DlgControl& c : t.controls) {
+    QWidget* w = controls.value(c.id, nullptr);
+    if (!w) continue;
+    QRect rect = DluToPixels(t, c.rect);
+    // A drop-down keeps the height it was given (the template's counts its
+    // list).
+    if (c.kind == res::ControlKind::ComboBox) rect.setHeight(w->height());
+    w->setGeometry(rect);
+    const QString text = QString::fromUtf8(c.text);
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      b->setText(ButtonCaption(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+      g->setTitle(text);
+    else if (auto* l = qobject_cast<QLabel*>(w); l && l->pixmap().isNull() && !text.isEmpty())
+      l->setText(text);
+  }
+}
+
 QString ButtonCaption(const QString& templateText) {
   QString text = templateText;
   text.remove(QStringLiteral("&\r"));
@@ -295,5 +316,13 @@ void CenterOverWindow(QWidget* window, QWidget* over) {
 }
 
 QString LoadQString(int id) { return QString::fromUtf8(res::LoadString(id)); }
+
+QString OfficerDisplayName(const bushou& officer) {
+  if (!officer.IsValid()) return {};
+  const std::u16string_view name = officer.GetName();
+  QString text = QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()));
+  if (officer.GetFace() != officer.GetSavedFace()) text += LoadQString(res::IDS_OFFICER_CHANGED_MARK);
+  return text;
+}
 
 }  // namespace kaocg_ui

@@ -13,6 +13,8 @@
 
 class QWidget;
 
+class bushou;
+
 namespace kaocg_ui {
 
 // Window style bits whose frames the Win32 layouts take into account.
@@ -95,7 +97,21 @@ QSize DialogClientSize(const res::DlgTemplate& t);
 // without resizing it.
 void CenterOverWindow(QWidget* window, QWidget* over);
 
-// Text from the UTF-8 string table.
+// Gives the named controls of a dialog made from a template the texts and
+// places of t, the same dialog's template in another language.
+void ApplyTemplateTexts(const ControlMap& controls, const res::DlgTemplate& t);
+
+// Text from the UTF-8 string table, in the current language.
 QString LoadQString(int id);
+
+// The name an officer is listed and previewed under: the name, marked in
+// the current language while the face differs from the saved one. Empty
+// for an officer that is not valid.
+QString OfficerDisplayName(const bushou& officer);
+
+// Properties of a menu action whose text and status prompt are string ids,
+// so that the frame shows them anew when the language changes.
+inline constexpr char kTextIdProperty[] = "kaocgTextId";
+inline constexpr char kPromptIdProperty[] = "kaocgPromptId";
 
 }  // namespace kaocg_ui

@@ -48,8 +48,10 @@ class CFaceListModel : public QAbstractListModel {
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
       case Qt::DisplayRole: {
-        const std::u16string& text = m_items[row].text;
-        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        // Named in the current language: the officer's mark, or the text of
+        // a face no officer uses.
+        if (!m_items[row].officer) return LoadQString(res::IDS_UNASSIGNED_FACE);
+        return OfficerDisplayName(*m_items[row].officer);
       }
       case Qt::DecorationRole: {
         // A face without a picture has a negative index and shows none. A
@@ -79,9 +81,6 @@ namespace {
 // The guides of the settings store ("GUIDE_MSG_0", "GUIDE_MSG_1").
 constexpr int kGuideChooseSlot = 0;  // message 407, before the slot is chosen
 constexpr int kGuideRegistered = 1;  // message 414, after it is confirmed
-
-// The register mode's title; the template's is the change mode's.
-constexpr char kRegisterTitle[] = "顔ＣＧ登録";
 
 // Room for a thumbnail with a name of up to ten characters under it.
 constexpr QSize kFaceGrid(102, 100);
@@ -138,7 +137,7 @@ void CKaoSelectDlg::OnInitDialog() {
     const QSignalBlocker block(m_combo);
     m_combo->clear();
     for (int id : kaocg::OfferedCategories(m_mode, m_expansion))
-      m_combo->addItem(QString::fromUtf8(kaocg::FindFaceCategory(id)->label), id);
+      m_combo->addItem(kaocg_ui::LoadQString(res::IDS_FACE_CATEGORY_FIRST + id), id);
     int position = 0;
     if (m_mode == kaocg::kFaceSelectChange && m_services.document)
       position = m_services.document->LastCategoryPosition();
@@ -151,7 +150,7 @@ void CKaoSelectDlg::OnInitDialog() {
   if (m_mode == kaocg::kFaceSelectRegister) {
     // Shown before the dialog itself.
     ShowGuide(kGuideChooseSlot, res::IDS_GUIDE_REGISTER);
-    setWindowTitle(QString::fromUtf8(kRegisterTitle));
+    setWindowTitle(kaocg_ui::LoadQString(res::IDS_FACE_REGISTER_TITLE));
   }
 }
 

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 
 #include "import/PictureFormats.h"
+#include "res/strings.h"
+#include "ui/DialogTemplate.h"
 
 namespace kaocg_ui {
 
@@ -17,10 +19,10 @@ QStringList PictureFileFilters() {
     if (!PictureFormatReadable(info.format)) continue;
     const QString patterns = QString::fromLatin1(info.patterns);
     all << patterns;
-    each << QString::fromLatin1(info.name) + QStringLiteral(" Files(") + patterns + QLatin1Char(')');
+    each << LoadQString(res::IDS_PICTURE_FILTER_ONE).arg(QString::fromLatin1(info.name), patterns);
   }
-  return QStringList{QStringLiteral("Image Files (") + all.join(QLatin1Char(' ')) + QLatin1Char(')')} + each +
-         QStringList{QStringLiteral("All Files (*)")};
+  return QStringList{LoadQString(res::IDS_PICTURE_FILTER_ALL).arg(all.join(QLatin1Char(' ')))} + each +
+         QStringList{LoadQString(res::IDS_PICTURE_FILTER_ANY)};
 }
 
 QString AskPictureFile(QWidget* parent, const QString& folder) {

@@ -37,6 +37,12 @@ CRetrieveDlg::CRetrieveDlg(const kaocg_ui::ViewServices& services, kaocg_ui::IOf
 
 CRetrieveDlg::~CRetrieveDlg() = default;
 
+void CRetrieveDlg::Retranslate() {
+  const res::DlgTemplate* t = res::FindDialogTemplate(res::IDD_RETRIEVE);
+  setWindowTitle(QString::fromUtf8(t->caption));
+  kaocg_ui::ApplyTemplateTexts(m_controls, *t);
+}
+
 void CRetrieveDlg::ShowCentred(QWidget* over) {
   if (isVisible()) return;
   kaocg_ui::CenterOverWindow(this, over);

@@ -27,6 +27,9 @@ class CRetrieveDlg : public QDialog {
   // The find command: when hidden, centres the dialog over `over` and shows
   // it; when already shown, leaves it where it is.
   void ShowCentred(QWidget* over);
+  // The title and the controls' texts in the current language; what is
+  // typed and the direction stay.
+  void Retranslate();
 
   // Searches once with the text and direction of the controls.
   void FindNext();

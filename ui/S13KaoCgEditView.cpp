@@ -243,7 +243,7 @@ void CS13KaoCgEditView::FillOfficerList() {
     bushou* b = roster->GetOfficer(i);
     if (!b || IsHiddenSlot(b->GetSlot())) continue;
     COfficerListModel::Item item;
-    item.text = QString::fromUtf16(b->GetDisplayName());
+    item.text = kaocg_ui::OfficerDisplayName(*b);
     item.image = ThumbnailOf(*b);
     item.officer = b;
     items.push_back(std::move(item));
@@ -379,7 +379,7 @@ void CS13KaoCgEditView::OnChangeFace() {
                QString::fromUtf16(officer->GetName().data(), static_cast<qsizetype>(officer->GetName().size())));
   ShowInPreview(officer);
   // Only this item changes; the selection stays.
-  m_model->SetItem(row, QString::fromUtf16(officer->GetDisplayName()), ThumbnailOf(*officer));
+  m_model->SetItem(row, kaocg_ui::OfficerDisplayName(*officer), ThumbnailOf(*officer));
   emit titleAndMenuRefreshRequested();
 }
 
@@ -452,6 +452,17 @@ void CS13KaoCgEditView::ApplyOwnStep(const std::vector<std::pair<int, int>>& off
   m_takingStep = outer;
 }
 
+void CS13KaoCgEditView::OnLanguageChanged() {
+  // The search dialog lives as long as the view, and may be open.
+  if (m_retrieveDlg) m_retrieveDlg->Retranslate();
+  for (int row = 0; row < m_model->GetItemCount(); ++row) {
+    bushou* officer = m_model->GetItem(row)->officer;
+    if (officer) m_model->SetItem(row, kaocg_ui::OfficerDisplayName(*officer), ThumbnailOf(*officer));
+  }
+  for (int row = 0; row < m_model->GetItemCount(); ++row)
+    if (m_model->GetItem(row)->officer == m_previewed) ShowInPreview(m_model->GetItem(row)->officer);
+}
+
 void CS13KaoCgEditView::OnFacesChanged(const QList<int>& officers) {
   if (m_takingStep) return;
   bushou_manager* roster = Roster();
@@ -462,7 +473,7 @@ void CS13KaoCgEditView::OnFacesChanged(const QList<int>& officers) {
     const int row = RowOfOfficer(position);
     if (row < 0) continue;
     bushou* officer = m_model->GetItem(row)->officer;
-    m_model->SetItem(row, QString::fromUtf16(officer->GetDisplayName()), ThumbnailOf(*officer));
+    m_model->SetItem(row, kaocg_ui::OfficerDisplayName(*officer), ThumbnailOf(*officer));
     lastRow = row;
     if (officer == m_previewed) previewRow = row;
   }

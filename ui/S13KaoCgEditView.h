@@ -145,6 +145,9 @@ class CS13KaoCgEditView : public QListView, public kaocg_ui::IOfficerSearchTarge
   // them; then the title and menu.
   void OnFacesChanged(const QList<int>& officers);
 
+  // The names' marks and the preview in the language now in force.
+  void OnLanguageChanged();
+
  signals:
   // Show this officer in the preview bar.
   void previewRequested(bushou* officer);

@@ -19,7 +19,6 @@ namespace kaocg {
 inline constexpr char kEditorMutexName[] = "ZEVA_VELM13_KAOCG_MUTEX";
 inline constexpr char kGameMutexName[] = "ZEVA_VELMORA_13_MUTEX";
 inline constexpr char kGlobalMutexPrefix[] = "Global\\";
-inline constexpr char kMainWindowTitle[] = "『セルヴァリン』 顔変更エディタ";
 inline constexpr char kDataFolderSuffix[] = "grp\\";
 inline constexpr char kUserFolderSuffix[] = "ZEVA\\Velmora13\\";
 inline constexpr char kSettingsKey[] = "SOFTWARE\\ZEVA\\VELMORA13VT\\CONFIGS";

@@ -10,6 +10,7 @@
 #include "platform/Services.h"
 #include "platform/WindowFinder.h"
 #include "res/Format.h"
+#include "res/Language.h"
 #include "res/strings.h"
 
 namespace kaocg {
@@ -48,12 +49,21 @@ bool LocateInstallation(StartupState& state, int* messageId) {
   return true;
 }
 
+// The running editor's window carries its title in the language it runs
+// in, which need not be ours.
+static bool ActivateRunningEditor(platform::IWindowFinder& windows) {
+  const res::Language ours = res::CurrentLanguage();
+  const res::Language other = ours == res::Language::Japanese ? res::Language::English : res::Language::Japanese;
+  return windows.ActivateWindowByTitle(res::LoadString(res::IDS_MAIN_WINDOW_TITLE, ours)) ||
+         windows.ActivateWindowByTitle(res::LoadString(res::IDS_MAIN_WINDOW_TITLE, other));
+}
+
 bool InitInstance(IStartupHost& host, platform::IDisplay& display,
                   platform::IWindowFinder& windows, StartupState& state) {
   // 1. One editor at a time, machine-wide.
   state.editorMutex = CreateGlobalMutex(kEditorMutexName);
   if (!state.editorMutex) {
-    if (!windows.ActivateWindowByTitle(kMainWindowTitle))
+    if (!ActivateRunningEditor(windows))
       host.ShowMessage(res::LoadString(res::IDS_IN_USE_BY_ANOTHER_USER));
     return false;
   }
@@ -95,7 +105,7 @@ bool InitInstance(IStartupHost& host, platform::IDisplay& display,
   if (!host.CreateDocumentTemplate()) return false;
   if (!host.ProcessCommandLine(state.installation)) return false;
   // 11.
-  host.ShowMainWindow(kMainWindowTitle);
+  host.ShowMainWindow(res::LoadString(res::IDS_MAIN_WINDOW_TITLE));
   // 12.
   if (!host.HasCurrentDocument()) return false;
   if (!host.LoadDocument()) return false;

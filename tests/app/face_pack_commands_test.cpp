@@ -75,7 +75,7 @@ TEST_F(FacePackCommands, TheTwoItemsStandInTheEditMenuBelowTheSteps) {
   app.CreateDocumentFrameAndView(to);
   QMenu* edit = nullptr;
   for (QAction* a : app.Frame()->menuBar()->actions())
-    if (a->menu()) edit = a->menu();
+    if (a->menu() && !edit) edit = a->menu();
   ASSERT_NE(edit, nullptr);
   QStringList texts;
   for (QAction* a : edit->actions())

@@ -63,7 +63,7 @@ TEST(MainFrame, MenuBarHoldsTheEditMenuThenTheSevenCommandsInOrder) {
       {"終了(&X)", 57665},
   };
   const QList<QAction*> actions = f.menuBar()->actions();
-  ASSERT_EQ(actions.size(), 8);
+  ASSERT_EQ(actions.size(), 9);
   EXPECT_EQ(actions[0]->text(), QStringLiteral("編集(&E)"));
   ASSERT_NE(actions[0]->menu(), nullptr);
   const QList<QAction*> edit = actions[0]->menu()->actions();
@@ -76,6 +76,13 @@ TEST(MainFrame, MenuBarHoldsTheEditMenuThenTheSevenCommandsInOrder) {
     EXPECT_EQ(actions[i + 1]->menu(), nullptr) << "a command, not a drop-down";
     EXPECT_EQ(f.CommandAction(rows[i].id), actions[i + 1]);
   }
+  // Last, the language drop-down, named in both languages.
+  EXPECT_EQ(actions[8]->text(), QStringLiteral("言語 / Language(&L)"));
+  ASSERT_NE(actions[8]->menu(), nullptr);
+  const QList<QAction*> languages = actions[8]->menu()->actions();
+  ASSERT_EQ(languages.size(), 2);
+  EXPECT_EQ(languages[0], f.CommandAction(32830));
+  EXPECT_EQ(languages[1], f.CommandAction(32831));
   EXPECT_EQ(f.windowTitle(), kTitle);
 }
 

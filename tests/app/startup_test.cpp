@@ -45,7 +45,10 @@ TEST(Startup, ASecondEditorBringsTheFirstForwardOrSaysItIsInUse) {
     finder.found = found;
     CS13KaoCgEditApp app;
     EXPECT_FALSE(app.InitInstance(display, finder));
-    EXPECT_EQ(finder.asked, std::vector<std::string>{kTitle});
+    // A running editor may show its title in the other language.
+    const std::vector<std::string> asked =
+        found ? std::vector<std::string>{kTitle} : std::vector<std::string>{kTitle, "Velmora 13 Face Editor"};
+    EXPECT_EQ(finder.asked, asked);
     EXPECT_EQ(messages.texts,
               found ? QStringList() : QStringList{QStringLiteral("このアプリケーションは別のユーザーが使っています")});
     EXPECT_EQ(app.Frame(), nullptr);

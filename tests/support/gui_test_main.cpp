@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ProcessEnvironment.h"
+#include "res/Language.h"
 #include "support/TempDir.h"
 #include "ui/DialogTemplate.h"
 
@@ -33,5 +34,8 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   kaocg_ui::InstallFontSubstitutions();
+  // The tests expect the editor's own Japanese texts, whatever the machine's
+  // locale; a test of English sets it for its own duration.
+  res::SetLanguage(res::Language::Japanese);
   return RUN_ALL_TESTS();
 }

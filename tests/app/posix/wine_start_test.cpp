@@ -187,6 +187,10 @@ TEST_F(WineStart, TheEditorProgramRunsWithOnlyWineprefixSet) {
     ::setenv("WINEPREFIX", prefixFolder.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
+    // A Japanese player's system: the title asked for below is Japanese.
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ::setenv("LANG", "ja_JP.UTF-8", 1);
     const std::string program = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
     ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
