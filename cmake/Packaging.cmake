@@ -82,8 +82,24 @@ function(kaocg_packaging)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What the libraries' own dependencies do not bring: Qt's platform plugins
-  # (loaded, not linked) and a Japanese font for the interface.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  # and libheif (loaded, not linked) and a Japanese font for the interface.
+  set(depends "qt6-qpa-plugins")
+  # libheif is loaded by name at the first HEIC or AVIF picture, so
+  # dpkg-shlibdeps does not see it: the package that holds the library the
+  # build found, at least the version built against.
+  if(TARGET Picture::HEIF)
+    get_target_property(heif_location Picture::HEIF IMPORTED_LOCATION)
+    file(REAL_PATH "${heif_location}" heif_file)
+    execute_process(COMMAND dpkg-query -S "${heif_file}" OUTPUT_VARIABLE owner ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX MATCH "^[a-z0-9][a-z0-9+.-]*" heif_package "${owner}")
+    string(REGEX MATCH "\\.so\\.[0-9]+\\.[0-9]+" heif_version "${heif_file}")
+    string(REGEX REPLACE "^\\.so\\." "" heif_version "${heif_version}")
+    if(heif_package AND heif_version)
+      string(APPEND depends ", ${heif_package} (>= ${heif_version})")
+    endif()
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)

@@ -20,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 [[ $(dpkg-deb -f "$deb" Version) == "$version-1" ]] || fail "package version $(dpkg-deb -f "$deb" Version), not $version-1"
 [[ $(basename "$deb") == "s13kaocgedit_${version}-1_amd64.deb" ]] || fail "file name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-# What the programs link, found by dpkg-shlibdeps, and the platform plugins.
-for d in libc6 libstdc++6 libpng16-16 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+# What the programs link, found by dpkg-shlibdeps, and what they load by name:
+# the platform plugins and libheif (HEIC and AVIF pictures).
+for d in libc6 libstdc++6 libpng16-16 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libheif1; do
   [[ ", $depends," == *", $d "* || ", $depends," == *", $d,"* ]] || fail "Depends lacks $d: $depends"
 done
 
