@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -286,6 +287,14 @@ void ExpectEveryTextWholeAndNoOverlap(QWidget* window, const std::string& name) 
 class EveryWindow : public ::testing::TestWithParam<Language> {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    // Seen under Wine: the offscreen platform measures "Cancel" wider than
+    // its button while the Windows platform draws the same dialog whole.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+      GTEST_SKIP() << "Qt's offscreen platform on Windows measures text with fonts of its own, not those the "
+                      "Windows platform draws with; the fit is checked where the test platform's fonts are the "
+                      "system's (Linux)";
+#endif
     res::SetLanguage(GetParam());
     roster.Init(kaocg::kEditionExpansion);
     document.roster = &roster;
