@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   // Every window carries the editor's icon; a Linux desktop matches the
   // windows to the installed desktop entry by this name.
   QApplication::setWindowIcon(kaocg_ui::ApplicationIcon());
+  kaocg_ui::UseEditorStyle();
   QGuiApplication::setDesktopFileName(QStringLiteral("s13kaocgedit"));
   kaocg_ui::InstallFontSubstitutions();
   kaocg_ui::UseJapaneseApplicationFont();

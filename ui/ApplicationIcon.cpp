@@ -2,6 +2,8 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -83,8 +85,60 @@ class BundledIconEngine final : public QIconEngine {
   std::map<int, QPixmap> m_read;
 };
 
+// A style icon asked for by a widget being made, taken from the style when
+// it is first drawn. The menu bar makes its overflow button's icon in its
+// constructor, and the style's icon file is read at once: telling its
+// format made Qt load every image format plugin at each start, for a
+// button shown only when the menus do not fit.
+class DeferredStyleIconEngine final : public QIconEngine {
+ public:
+  DeferredStyleIconEngine(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) {}
+  QIconEngine* clone() const override { return new DeferredStyleIconEngine(*this); }
+  QString key() const override { return QStringLiteral("kaocg-deferred-style"); }
+  bool isNull() override { return Icon().isNull(); }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Icon().availableSizes(mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Icon().pixmap(size, mode, state);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+
+ private:
+  const QIcon& Icon() {
+    if (!m_taken) {
+      // The application's style when the one asked has gone since.
+      const QStyle* style = m_style ? m_style.data() : QApplication::style();
+      if (style) m_icon = style->standardIcon(m_which);
+      m_taken = true;
+    }
+    return m_icon;
+  }
+
+  QPointer<QStyle> m_style;
+  QStyle::StandardPixmap m_which;
+  bool m_taken = false;
+  QIcon m_icon;
+};
+
+class EditorStyle final : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new DeferredStyleIconEngine(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
 
 QIcon ApplicationIcon() { return QIcon(new BundledIconEngine); }
+
+void UseEditorStyle() { QApplication::setStyle(new EditorStyle); }
 
 }  // namespace kaocg_ui

@@ -62,6 +62,10 @@ void UseJapaneseApplicationFont();
 // for it: the main window's, the version dialog's and every dialog's.
 QIcon ApplicationIcon();
 
+// The platform's own style, with the icons of widgets that are seldom shown
+// taken from it only when they are drawn. Before the first window.
+void UseEditorStyle();
+
 // The template's own font.
 QFont TemplateFont(const res::DlgTemplate& t);
 

@@ -8,12 +8,17 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QSignalSpy>
+#include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <QUndoStack>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "ui/DialogTemplate.h"
@@ -343,6 +348,30 @@ TEST(MainFrame, VersionDialogNamesTheInstallationInUseWhenThereWasAChoice) {
   EXPECT_NE(lines[1]->text(), path);
   EXPECT_TRUE(lines[1]->text().startsWith(QStringLiteral("/home/")));
   EXPECT_TRUE(lines[1]->text().endsWith(QStringLiteral("xxx")));
+}
+
+// The editor's style takes the menu bar's overflow icon from the platform's
+// style only when the button is drawn; drawn, it is that icon.
+TEST(EditorStyle, TheMenuBarsOverflowButtonShowsTheStylesOwnIcon) {
+  const QString before = QApplication::style()->name();
+  kaocg_ui::UseEditorStyle();
+  {
+    QMainWindow window;
+    for (int i = 0; i < 12; ++i) window.menuBar()->addMenu(QStringLiteral("メニュー%1").arg(i));
+    window.resize(160, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* overflow = window.menuBar()->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+    ASSERT_NE(overflow, nullptr);
+    EXPECT_TRUE(overflow->isVisible());
+    const std::unique_ptr<QStyle> platform(QStyleFactory::create(before));
+    ASSERT_NE(platform, nullptr);
+    const QImage expected = platform->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    const QImage drawn = overflow->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+  }
+  QApplication::setStyle(before);
 }
 
 }  // namespace
