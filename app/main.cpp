@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
   bool painted = false;
   auto exitWhenDone = [&painted, exitWhenAllDecoded, &qt] {
     if (!painted || (exitWhenAllDecoded && !kaocg_ui::GetThumbnailList().AllDecoded())) return;
+    // Ending now: the faces below the visible rows are not wanted any more,
+    // and decoding them until the queued exit would only delay it.
+    if (!exitWhenAllDecoded) kaocg_ui::GetThumbnailList().StopDecoding();
     // Queued, so that the paint in progress reaches the screen first.
     QTimer::singleShot(0, &qt, [] { QCoreApplication::exit(0); });
   };
