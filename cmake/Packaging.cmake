@@ -81,24 +81,37 @@ function(kaocg_packaging)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # What the libraries' own dependencies do not bring: Qt's platform plugins
-  # and libheif (loaded, not linked) and a Japanese font for the interface.
+  # What the libraries' own dependencies do not bring: Qt's platform plugins,
+  # libheif and libzip (loaded, not linked) and a Japanese font for the
+  # interface.
   set(depends "qt6-qpa-plugins")
-  # libheif is loaded by name at the first HEIC or AVIF picture, so
-  # dpkg-shlibdeps does not see it: the package that holds the library the
-  # build found, at least the version built against.
-  if(TARGET Picture::HEIF)
-    get_target_property(heif_location Picture::HEIF IMPORTED_LOCATION)
-    file(REAL_PATH "${heif_location}" heif_file)
-    execute_process(COMMAND dpkg-query -S "${heif_file}" OUTPUT_VARIABLE owner ERROR_QUIET
-                    OUTPUT_STRIP_TRAILING_WHITESPACE)
-    string(REGEX MATCH "^[a-z0-9][a-z0-9+.-]*" heif_package "${owner}")
-    string(REGEX MATCH "\\.so\\.[0-9]+\\.[0-9]+" heif_version "${heif_file}")
-    string(REGEX REPLACE "^\\.so\\." "" heif_version "${heif_version}")
-    if(heif_package AND heif_version)
-      string(APPEND depends ", ${heif_package} (>= ${heif_version})")
+  # libheif is loaded by name at the first HEIC or AVIF picture and libzip
+  # at the first face pack, so dpkg-shlibdeps does not see them: the
+  # package that holds the library the build found, at least the version
+  # built against.
+  foreach(loaded Picture::HEIF Pack::Zip)
+    if(NOT TARGET ${loaded})
+      continue()
     endif()
-  endif()
+    get_target_property(location ${loaded} IMPORTED_LOCATION)
+    file(REAL_PATH "${location}" library_file)
+    if(NOT library_file MATCHES "\\.so\\.")
+      continue()
+    endif()
+    execute_process(COMMAND dpkg-query -S "${library_file}" OUTPUT_VARIABLE owner ERROR_QUIET
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    string(REGEX MATCH "^[a-z0-9][a-z0-9+.-]*" package "${owner}")
+    # The package's own version: a library's file name carries its ABI
+    # number, which is not the package's (libzip.so.4 is libzip4 1.7).
+    set(version "")
+    if(package)
+      execute_process(COMMAND dpkg-query -W "-f=\${source:Upstream-Version}" "${package}" OUTPUT_VARIABLE version
+                      ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    endif()
+    if(package AND version)
+      string(APPEND depends ", ${package} (>= ${version})")
+    endif()
+  endforeach()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

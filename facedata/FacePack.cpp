@@ -1,6 +1,9 @@
 #include "facedata/FacePack.h"
 
 #include <zip.h>
+#if defined(KAOCG_ZIP_SONAME)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,43 @@ constexpr const char* kEditionNames[2] = {"base", "expansion"};
 // little room above that; a deeper text is no manifest of ours and would
 // only cost the parser stack and memory.
 constexpr int kMaxManifestDepth = 8;
+
+// Every libzip function the packs call.
+#define KAOCG_ZIP_FUNCTIONS(X)                                                                                  \
+  X(zip_error_init) X(zip_error_fini) X(zip_error_strerror) X(zip_source_buffer_create) X(zip_source_buffer)     \
+  X(zip_source_free) X(zip_source_keep) X(zip_source_stat) X(zip_source_open) X(zip_source_read)                \
+  X(zip_source_close) X(zip_open_from_source) X(zip_file_add) X(zip_set_file_compression) X(zip_close)          \
+  X(zip_discard) X(zip_strerror) X(zip_name_locate) X(zip_stat_init) X(zip_stat_index) X(zip_fopen_index)       \
+  X(zip_fread) X(zip_file_strerror) X(zip_fclose)
+
+struct ZipLibrary {
+#define KAOCG_ZIP_MEMBER(f) decltype(&::f) f = nullptr;
+  KAOCG_ZIP_FUNCTIONS(KAOCG_ZIP_MEMBER)
+#undef KAOCG_ZIP_MEMBER
+};
+
+// libzip, or null when it cannot be loaded. A shared libzip is loaded when a
+// pack is first made or opened, not with the program: with the compression
+// and crypto libraries it brings, loading it cost the editor's every start
+// some 2 ms before its first line ran, for packs most starts never touch.
+const ZipLibrary* ZipLib() {
+  static const ZipLibrary* const loaded = []() -> const ZipLibrary* {
+    static ZipLibrary l;
+#if defined(KAOCG_ZIP_SONAME)
+    void* so = dlopen(KAOCG_ZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!so) return nullptr;
+#define KAOCG_ZIP_LOAD(f)                                   \
+  l.f = reinterpret_cast<decltype(&::f)>(dlsym(so, #f));    \
+  if (!l.f) return nullptr;
+#else
+#define KAOCG_ZIP_LOAD(f) l.f = &::f;
+#endif
+    KAOCG_ZIP_FUNCTIONS(KAOCG_ZIP_LOAD)
+#undef KAOCG_ZIP_LOAD
+    return &l;
+  }();
+  return loaded;
+}
 
 bool Refuse(std::string* reason, std::string text) {
   if (reason) *reason = std::move(text);
@@ -194,47 +234,48 @@ bool ManifestFromJson(std::string_view text, PackManifest* manifest, std::string
 bool WriteFacePack(const PackManifest& manifest,
                    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& entries,
                    std::vector<std::uint8_t>* out, std::string* reason) {
+  if (!ZipLib()) return Refuse(reason, res::FormatString(res::IDS_PACK_NO_ZIP_LIBRARY));
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  ZipLib()->zip_error_init(&error);
+  zip_source_t* memory = ZipLib()->zip_source_buffer_create(nullptr, 0, 0, &error);
   if (!memory) return Refuse(reason, res::FormatString(res::IDS_PACK_OUT_OF_MEMORY));
-  zip_t* zip = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+  zip_t* zip = ZipLib()->zip_open_from_source(memory, ZIP_TRUNCATE, &error);
   if (!zip) {
-    zip_source_free(memory);
-    return Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {zip_error_strerror(&error)}));
+    ZipLib()->zip_source_free(memory);
+    return Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {ZipLib()->zip_error_strerror(&error)}));
   }
   // The buffer outlives the archive's close, which writes into it.
-  zip_source_keep(memory);
+  ZipLib()->zip_source_keep(memory);
   const std::string json = ManifestToJson(manifest);
   bool ok = true;
   auto add = [&](const std::string& name, const void* data, std::size_t size, bool store) {
-    zip_source_t* s = zip_source_buffer(zip, data, size, 0);
-    const zip_int64_t index = s ? zip_file_add(zip, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+    zip_source_t* s = ZipLib()->zip_source_buffer(zip, data, size, 0);
+    const zip_int64_t index = s ? ZipLib()->zip_file_add(zip, name.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
     if (index < 0) {
-      if (s) zip_source_free(s);
+      if (s) ZipLib()->zip_source_free(s);
       ok = false;
       return;
     }
-    if (store) zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    if (store) ZipLib()->zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
   };
   add(kFacePackManifestName, json.data(), json.size(), false);
   for (const auto& [name, bytes] : entries)
     if (ok) add(name, bytes.data(), bytes.size(), true);
-  if (!ok || zip_close(zip) != 0) {
-    if (ok) ok = Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {zip_strerror(zip)}));
-    else Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_ADD_ENTRY, {zip_strerror(zip)}));
-    zip_discard(zip);
-    zip_source_free(memory);
+  if (!ok || ZipLib()->zip_close(zip) != 0) {
+    if (ok) ok = Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_MAKE, {ZipLib()->zip_strerror(zip)}));
+    else Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_ADD_ENTRY, {ZipLib()->zip_strerror(zip)}));
+    ZipLib()->zip_discard(zip);
+    ZipLib()->zip_source_free(memory);
     return false;
   }
   zip_stat_t st;
-  bool read = zip_source_stat(memory, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(memory) == 0;
+  bool read = ZipLib()->zip_source_stat(memory, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && ZipLib()->zip_source_open(memory) == 0;
   if (read) {
     out->resize(static_cast<std::size_t>(st.size));
-    read = zip_source_read(memory, out->data(), st.size) == static_cast<zip_int64_t>(st.size);
-    zip_source_close(memory);
+    read = ZipLib()->zip_source_read(memory, out->data(), st.size) == static_cast<zip_int64_t>(st.size);
+    ZipLib()->zip_source_close(memory);
   }
-  zip_source_free(memory);
+  ZipLib()->zip_source_free(memory);
   if (!read) return Refuse(reason, res::FormatString(res::IDS_PACK_CANNOT_TAKE_BYTES));
   return true;
 }
@@ -242,7 +283,7 @@ bool WriteFacePack(const PackManifest& manifest,
 struct FacePackReader::Zip {
   zip_t* zip = nullptr;
   ~Zip() {
-    if (zip) zip_discard(zip);
+    if (zip) ZipLib()->zip_discard(zip);
   }
 };
 
@@ -251,24 +292,24 @@ FacePackReader::~FacePackReader() = default;
 
 bool FacePackReader::ReadEntry(const std::string& name, std::size_t cap, std::vector<std::uint8_t>* out,
                                std::string* reason) {
-  const zip_int64_t index = zip_name_locate(zip_->zip, name.c_str(), 0);
+  const zip_int64_t index = ZipLib()->zip_name_locate(zip_->zip, name.c_str(), 0);
   if (index < 0) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_MISSING, {name}));
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+  ZipLib()->zip_stat_init(&st);
+  if (ZipLib()->zip_stat_index(zip_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_UNREADABLE, {name}));
   if (st.size > cap) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_TOO_LARGE, {name, cap >> 20}));
   if (st.size > kMaxPackInflatedBytes - inflated_)
     return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRIES_TOO_LARGE, {kMaxPackInflatedBytes >> 20}));
-  zip_file_t* file = zip_fopen_index(zip_->zip, static_cast<zip_uint64_t>(index), 0);
-  if (!file) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_NOT_OPENED, {name, zip_strerror(zip_->zip)}));
+  zip_file_t* file = ZipLib()->zip_fopen_index(zip_->zip, static_cast<zip_uint64_t>(index), 0);
+  if (!file) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_NOT_OPENED, {name, ZipLib()->zip_strerror(zip_->zip)}));
   // The directory's size is what was checked; the data may inflate to more,
   // so one byte beyond it is asked for and must not come.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.size) + 1);
   std::size_t got = 0;
   bool failed = false;
   while (got < bytes.size()) {
-    const zip_int64_t n = zip_fread(file, bytes.data() + got, bytes.size() - got);
+    const zip_int64_t n = ZipLib()->zip_fread(file, bytes.data() + got, bytes.size() - got);
     if (n < 0) {
       failed = true;
       break;
@@ -276,8 +317,8 @@ bool FacePackReader::ReadEntry(const std::string& name, std::size_t cap, std::ve
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  const std::string why = failed ? zip_file_strerror(file) : "";
-  zip_fclose(file);
+  const std::string why = failed ? ZipLib()->zip_file_strerror(file) : "";
+  ZipLib()->zip_fclose(file);
   if (failed) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_DAMAGED, {name, why}));
   if (got != st.size) return Refuse(reason, res::FormatString(res::IDS_PACK_ENTRY_WRONG_SIZE, {name}));
   inflated_ += got;
@@ -291,15 +332,17 @@ bool FacePackReader::Open(const std::uint8_t* data, std::size_t size, std::strin
   manifest_ = {};
   inflated_ = 0;
   if (size > kMaxPackFileBytes) return Refuse(reason, res::FormatString(res::IDS_PACK_TOO_LARGE, {kMaxPackFileBytes >> 30}));
+  // Every other member is reached only through a pack opened here.
+  if (!ZipLib()) return Refuse(reason, res::FormatString(res::IDS_PACK_NO_ZIP_LIBRARY));
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+  ZipLib()->zip_error_init(&error);
+  zip_source_t* source = ZipLib()->zip_source_buffer_create(data, size, 0, &error);
   if (!source) return Refuse(reason, res::FormatString(res::IDS_PACK_OUT_OF_MEMORY));
-  zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* zip = ZipLib()->zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
   if (!zip) {
-    zip_source_free(source);
-    const std::string why = zip_error_strerror(&error);
-    zip_error_fini(&error);
+    ZipLib()->zip_source_free(source);
+    const std::string why = ZipLib()->zip_error_strerror(&error);
+    ZipLib()->zip_error_fini(&error);
     return Refuse(reason, res::FormatString(res::IDS_PACK_NOT_ZIP, {why}));
   }
   zip_ = std::make_unique<Zip>();
@@ -320,10 +363,10 @@ bool FacePackReader::Open(const std::uint8_t* data, std::size_t size, std::strin
   std::uint64_t total = inflated_;
   for (const PackFace& f : manifest.faces) {
     for (const std::string& name : f.entries) {
-      const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+      const zip_int64_t index = ZipLib()->zip_name_locate(zip, name.c_str(), 0);
       zip_stat_t st;
-      zip_stat_init(&st);
-      if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+      ZipLib()->zip_stat_init(&st);
+      if (index < 0 || ZipLib()->zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
         zip_.reset();
         return Refuse(reason, res::FormatString(res::IDS_PACK_NAMED_ENTRY_MISSING, {name}));
       }

@@ -21,8 +21,9 @@ trap 'rm -rf "$work"' EXIT
 [[ $(basename "$deb") == "s13kaocgedit_${version}-1_amd64.deb" ]] || fail "file name $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 # What the programs link, found by dpkg-shlibdeps, and what they load by name:
-# the platform plugins and libheif (HEIC and AVIF pictures).
-for d in libc6 libstdc++6 libpng16-16 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libheif1; do
+# the platform plugins, libheif (HEIC and AVIF pictures) and libzip (face
+# packs).
+for d in libc6 libstdc++6 libpng16-16 libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libheif1 libzip4; do
   [[ ", $depends," == *", $d "* || ", $depends," == *", $d,"* ]] || fail "Depends lacks $d: $depends"
 done
 
@@ -72,6 +73,19 @@ env -i PATH=/usr/bin:/bin HOME="$work/demo/home" XDG_CONFIG_HOME="$work/demo/hom
   XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
   timeout 300 "$r/usr/bin/S13KaoCgEdit" --exit-when-filled > "$work/editor.out" 2>&1 || status=$?
 ((status == 0)) || { cat "$work/editor.out" >&2; fail "the installed editor ended with $status"; }
+
+# libzip and libheif are loaded by name when first needed, not with the
+# programs; the installed kaocgtool still makes and reads a face pack.
+for p in usr/bin/S13KaoCgEdit usr/bin/kaocgtool; do
+  needed=$(readelf -d "$r/$p" | grep NEEDED) || fail "readelf -d /$p failed"
+  [[ "$needed" != *libzip* && "$needed" != *libheif* ]] || fail "/$p links what it loads by name: $needed"
+done
+env -i PATH=/usr/bin:/bin HOME="$work/demo/home" XDG_CONFIG_HOME="$work/demo/home/.config" \
+  "$r/usr/bin/kaocgtool" --lang en pack export "$work/demo.kaopack" > "$work/pack.out" 2>&1 ||
+  { cat "$work/pack.out" >&2; fail "kaocgtool pack export failed"; }
+out=$(env -i PATH=/usr/bin:/bin HOME="$work/demo/home" XDG_CONFIG_HOME="$work/demo/home/.config" \
+  "$r/usr/bin/kaocgtool" --lang en pack info "$work/demo.kaopack" 2>&1) || fail "kaocgtool pack info failed: $out"
+[[ "$out" == "format version 1, edition "* ]] || fail "kaocgtool pack info said '$out'"
 
 dpkg --root="$r" "${as_user[@]}" --log="$work/dpkg.log" -r s13kaocgedit > "$work/remove.out" 2>&1 ||
   { cat "$work/remove.out" >&2; fail "dpkg -r failed"; }
