@@ -121,29 +121,49 @@ void UseJapaneseApplicationFont() {
   QApplication::setFont(f);
 }
 
+namespace {
+
+QString DrawnFamily(const char* windowsName) {
+  const QString name = QString::fromUtf8(windowsName);
+  // Asked for by a name no installed family has, Qt has fontconfig sort
+  // every installed font for a fallback before it tries the substitutes:
+  // once for each such name, most of the cost of the first text drawn in
+  // it. The stand-in is what that name is drawn with in any case.
+  static const QStringList installed = QFontDatabase::families();
+  if (installed.contains(name)) return name;
+  for (const Substitution& s : kSubstitutions) {
+    if (std::strcmp(s.windowsName, windowsName) != 0) continue;
+    const QString standIn = QString::fromUtf8(s.installed);
+    if (installed.contains(standIn)) return standIn;
+  }
+  return name;
+}
+
+}  // namespace
+
 QFont TemplateFont(const res::DlgTemplate& t) {
-  QFont f(QString::fromUtf8(t.font));
+  QFont f(DrawnFamily(t.font));
   // Template point sizes are Windows points at 96 dpi.
   f.setPixelSize(MulDiv(t.pointSize, 96, 72));
   return f;
 }
 
 QFont MakeListFont() {
-  QFont f(QStringLiteral("ＭＳ ゴシック"));
+  QFont f(DrawnFamily("ＭＳ ゴシック"));
   f.setPixelSize(16);
   f.setWeight(QFont::Normal);
   return f;
 }
 
 QFont MakeNameFont() {
-  QFont f(QStringLiteral("ＭＳ ゴシック"));
+  QFont f(DrawnFamily("ＭＳ ゴシック"));
   f.setPixelSize(18);
   f.setWeight(QFont::Bold);
   return f;
 }
 
 QFont SystemMeasureFont() {
-  QFont f(QStringLiteral("System"));
+  QFont f(DrawnFamily("System"));
   f.setPixelSize(16);
   return f;
 }

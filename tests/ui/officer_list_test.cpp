@@ -20,6 +20,7 @@
 
 #include "facedata/Bushou.h"
 #include "facedata/Installation.h"
+#include "res/templates.h"
 #include "support/FakeFaces.h"
 #include "ui/CGDialogBar.h"
 #include "ui/DialogTemplate.h"
@@ -427,6 +428,42 @@ TEST_F(OfficerListStart, FacesNotDecodedYetArePaintedAsPlaceholdersThenAsFaces) 
   const int image = ImageNumberOf(view->Items()->GetItem(0)->image);
   EXPECT_EQ(TopLeft(view->model()->index(0, 0).data(Qt::DecorationRole).value<QPixmap>()), ColourOf(image));
   EXPECT_EQ(Painted(0), ColourOf(image));
+}
+
+// The editor's fonts name the families the windows were laid out with; where
+// such a family is not installed the font is made with its stand-in at once,
+// and must draw exactly what Qt's own substitution of the name draws.
+TEST(EditorFonts, DrawTheFamilyTheWindowsNameResolvesTo) {
+  const res::DlgTemplate* preview = res::FindDialogTemplate(res::IDD_PREVIEW_BAR);
+  const res::DlgTemplate* cut = res::FindDialogTemplate(res::IDD_BMP_CUT);
+  ASSERT_TRUE(preview && cut);
+  // The font as the windows name it, resolved by Qt's substitution.
+  auto named = [](const char* family, int pixels, bool bold = false) {
+    QFont f(QString::fromUtf8(family));
+    f.setPixelSize(pixels);
+    if (bold) f.setWeight(QFont::Bold);
+    return f;
+  };
+  const QFont previewFont = kaocg_ui::TemplateFont(*preview), cutFont = kaocg_ui::TemplateFont(*cut);
+  const struct {
+    const char* what;
+    QFont made, named;
+  } cases[] = {
+      {"list", kaocg_ui::MakeListFont(), named("ＭＳ ゴシック", 16)},
+      {"name", kaocg_ui::MakeNameFont(), named("ＭＳ ゴシック", 18, true)},
+      {"system", kaocg_ui::SystemMeasureFont(), named("System", 16)},
+      {"preview bar", previewFont, named(preview->font, previewFont.pixelSize())},
+      {"range selection", cutFont, named(cut->font, cutFont.pixelSize())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QFontInfo drawn(c.made), expected(c.named);
+    EXPECT_EQ(drawn.family(), expected.family());
+    EXPECT_EQ(drawn.pixelSize(), expected.pixelSize());
+    EXPECT_EQ(drawn.bold(), expected.bold());
+    const QString text = QStringLiteral("武将 Officer");
+    EXPECT_EQ(QFontMetrics(c.made).horizontalAdvance(text), QFontMetrics(c.named).horizontalAdvance(text));
+  }
 }
 
 }  // namespace
