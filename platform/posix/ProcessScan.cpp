@@ -131,11 +131,19 @@ std::string CanonicalPath(std::string_view path) {
   return Join(names, names.size());
 }
 
-bool IsInsideFolder(std::string_view path, std::string_view folder) {
-  const std::string p = CanonicalPath(path), f = CanonicalPath(folder);
+namespace {
+
+// Both paths canonical already.
+bool IsInsideCanonicalFolder(const std::string& p, const std::string& f) {
   if (p.empty() || f.empty()) return false;
   if (f == "/") return true;
   return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+}  // namespace
+
+bool IsInsideFolder(std::string_view path, std::string_view folder) {
+  return IsInsideCanonicalFolder(CanonicalPath(path), CanonicalPath(folder));
 }
 
 std::string ProgramPath(std::string_view firstWord, std::string_view workingFolder, IWinePrefix* prefix) {
@@ -189,7 +197,9 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
     if (windows && (ourPrefix.empty() || !RunsInPrefix(base, ourPrefix))) continue;
     const bool relative = !windows && firstWord[0] != '/';
     const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
-    if (program.empty() || !IsInsideFolder(program, installed)) continue;
+    // The game's folder is made canonical once, not for each process: that
+    // costs a system call for each of its names.
+    if (program.empty() || !IsInsideCanonicalFolder(CanonicalPath(program), installed)) continue;
     // Another copy of this very program (the tool beside the editor, both
     // kept in the game's folder) is not the game.
     if (knowOwn && SameFile(base + "/exe", ownProgram)) continue;
