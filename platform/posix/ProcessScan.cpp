@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Path.h"
@@ -133,6 +134,25 @@ std::string CanonicalPath(std::string_view path) {
 
 namespace {
 
+// CanonicalPath of a program's path, its folder's part looked up in
+// `folders` (filled as it goes): the programs of a machine's processes come
+// from a few folders (a program started by its bare name is looked for in
+// its working folder), and making a folder canonical costs a system call for
+// each of its names. Only a program that is itself a link takes the whole
+// way; one that is not there is its folder's canonical path and its name, as
+// CanonicalPath makes it.
+std::string CanonicalProgramPath(const std::string& program, std::unordered_map<std::string, std::string>& folders) {
+  const std::vector<std::string> names = Names(program);
+  struct stat st;
+  const std::string whole = Join(names, names.size());
+  if (names.size() < 2 || (::lstat(whole.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) return CanonicalPath(whole);
+  const std::string folder = Join(names, names.size() - 1);
+  auto known = folders.find(folder);
+  if (known == folders.end()) known = folders.emplace(folder, CanonicalPath(folder)).first;
+  if (known->second.empty()) return CanonicalPath(whole);
+  return (known->second == "/" ? "" : known->second) + "/" + names.back();
+}
+
 // Both paths canonical already.
 bool IsInsideCanonicalFolder(const std::string& p, const std::string& f) {
   if (p.empty() || f.empty()) return false;
@@ -177,6 +197,7 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
   const long self = static_cast<long>(::getpid());
   struct stat ownProgram {};
   const bool knowOwn = ::stat("/proc/self/exe", &ownProgram) == 0;
+  std::unordered_map<std::string, std::string> folders;
   bool found = false;
   while (const dirent* entry = ::readdir(proc)) {
     char* end = nullptr;
@@ -199,7 +220,7 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
     const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
     // The game's folder is made canonical once, not for each process: that
     // costs a system call for each of its names.
-    if (program.empty() || !IsInsideCanonicalFolder(CanonicalPath(program), installed)) continue;
+    if (program.empty() || !IsInsideCanonicalFolder(CanonicalProgramPath(program, folders), installed)) continue;
     // Another copy of this very program (the tool beside the editor, both
     // kept in the game's folder) is not the game.
     if (knowOwn && SameFile(base + "/exe", ownProgram)) continue;

@@ -1,11 +1,13 @@
 #include "platform/ProcessScan.h"
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/WinePrefix.h"
@@ -82,11 +84,21 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
   const fs::path compat = dir.path() / "compatdata" / "2413690";
   fs::create_directories(compat);
   fs::create_directory_symlink(root, compat / "pfx");
+  // A program reached through a link to itself, or through a link to its
+  // folder, is the game too.
+  const fs::path links = dir.path() / "links";
+  fs::create_directories(links);
+  std::ofstream(game / "V13.exe") << "MZ";
+  fs::create_symlink(game / "V13.exe", links / "v13");
+  fs::create_directory_symlink(game, links / "shortcut");
   for (const Case& c : {
            Case{"C:\\Games\\Velmora 13\\V13.exe", "", ours, true},
            Case{"c:\\GAMES\\velmora 13\\v13.exe", "", ours + "/", true},
            Case{game.string() + "/V13.exe", "", "", true},
            Case{"V13.exe", game.string(), "", true},
+           Case{(links / "v13").string(), "", "", true},
+           Case{(links / "shortcut" / "V13.exe").string(), "", "", true},
+           Case{(links / "shortcut" / ".." / "V13.exe").string(), "", "", false},
            Case{"C:\\Games\\Velmora 13 Demo\\V13.exe", "", ours, false},
            Case{"V13.exe", (dir.path() / "other").string(), ours, false},
            Case{"D:\\Games\\Velmora 13\\V13.exe", "", ours, false},
