@@ -251,8 +251,15 @@ void CS13KaoCgEditView::FillOfficerList() {
   m_model->SetItems(std::move(items));
   SelectRow(0);
   m_paintedWithFaces = false;
-  // A list that is not on the screen has no first paint to wait for.
-  if (!isVisible() && m_services.thumbnails) m_services.thumbnails->DecodeTheRest();
+  // A list that is not on the screen has no first paint to wait for; one
+  // that is has its visible rows' faces read now, while the preview and the
+  // rest of the window are made, not when the paint asks for them.
+  if (m_services.thumbnails) {
+    if (!isVisible())
+      m_services.thumbnails->DecodeTheRest();
+    else
+      m_services.thumbnails->Request(UndecodedVisibleThumbnails());
+  }
 
   emit titleAndMenuRefreshRequested();
   const COfficerListModel::Item* first = m_model->GetItem(0);

@@ -366,6 +366,32 @@ class OfficerListStart : public ::testing::Test {
   std::unique_ptr<QSignalSpy> painted;
 };
 
+TEST_F(OfficerListStart, AShownListAsksForItsVisibleRowsFacesWhenFilledBeforeAnyPaint) {
+  BuildThumbnails(thumbnails, reader, boxes, true, {});
+  const kaocg_ui::ViewServices services{&doc, &reader, &thumbnails, &boxes, nullptr, nullptr};
+  view = std::make_unique<CS13KaoCgEditView>(services);
+  painted = std::make_unique<QSignalSpy>(view.get(), &CS13KaoCgEditView::visibleFacesPainted);
+  view->OnInitialUpdate();
+  view->resize(800, 600);
+  view->show();
+  view->FillOfficerList();
+  // No event is handled from here on, so no paint asks for any face.
+  const std::vector<int> visible = VisibleThumbnails();
+  ASSERT_GT(visible.size(), 10u);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (reader.Order().size() < visible.size() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::vector<int> first = reader.Order();
+  ASSERT_GE(first.size(), visible.size());
+  first.resize(visible.size());
+  std::vector<int> expected;
+  for (int t : visible) expected.push_back(ImageNumberOf(t));
+  std::sort(first.begin(), first.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(first, expected);
+  EXPECT_EQ(painted->count(), 0);
+}
+
 TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScrolledTo) {
   // Slow reads, held while the list scrolls (below).
   reader.beforeRead = [this](int) {
