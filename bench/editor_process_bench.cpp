@@ -116,6 +116,7 @@ void BM_SecondStartProcess(benchmark::State& state) {
   const std::string editor = std::string(KAOCG_BINARY_DIR) + "/app/S13KaoCgEdit";
   std::vector<Contender> runs = {
       {"ref", {std::string(KAOCG_BINARY_DIR) + "/bench/qt_window_reference"}, {}, {}, 0},
+      {"text_ref", {std::string(KAOCG_BINARY_DIR) + "/bench/qt_text_reference"}, {}, {}, 0},
       {"first_paint", {editor, "--exit-when-filled"}, {}, {}, 0},
       {"all_decoded", {editor, "--exit-when-all-decoded"}, {}, {}, 0},
   };
@@ -125,7 +126,8 @@ void BM_SecondStartProcess(benchmark::State& state) {
   }
   // The first start makes the editable copies; every start after it is a
   // second start.
-  if (!Start(runs[1].argv).ok) return state.SkipWithError("the editor's first start failed");
+  const std::size_t firstPaint = 2, allDecoded = 3, before = 4;
+  if (!Start(runs[firstPaint].argv).ok) return state.SkipWithError("the editor's first start failed");
 
   for (auto _ : state) {
     double editorWall = 0;
@@ -148,9 +150,12 @@ void BM_SecondStartProcess(benchmark::State& state) {
     state.counters[c.name + "_wall_ratio"] = Median(c.wall) / Median(ref.wall);
     state.counters[c.name + "_cpu_ratio"] = Median(c.cpu) / Median(ref.cpu);
   }
-  if (runs.size() > 3) {
-    state.counters["all_decoded_to_before_wall"] = Median(runs[2].wall) / Median(runs[3].wall);
-    state.counters["all_decoded_to_before_cpu"] = Median(runs[2].cpu) / Median(runs[3].cpu);
+  // The editor's first paint beside the window that only shows its texts.
+  state.counters["first_paint_to_text_ref_wall"] = Median(runs[firstPaint].wall) / Median(runs[1].wall);
+  state.counters["first_paint_to_text_ref_cpu"] = Median(runs[firstPaint].cpu) / Median(runs[1].cpu);
+  if (runs.size() > before) {
+    state.counters["all_decoded_to_before_wall"] = Median(runs[allDecoded].wall) / Median(runs[before].wall);
+    state.counters["all_decoded_to_before_cpu"] = Median(runs[allDecoded].cpu) / Median(runs[before].cpu);
   }
 }
 BENCHMARK(BM_SecondStartProcess)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
