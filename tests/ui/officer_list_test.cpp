@@ -329,7 +329,8 @@ class OfficerListStart : public ::testing::Test {
     }
     cv.notify_all();
   }
-  void Show() {
+  // The list shown and filled; no event handled yet.
+  void ShowAndFill() {
     BuildThumbnails(thumbnails, reader, boxes, true, {});
     const kaocg_ui::ViewServices services{&doc, &reader, &thumbnails, &boxes, nullptr, nullptr};
     view = std::make_unique<CS13KaoCgEditView>(services);
@@ -338,6 +339,9 @@ class OfficerListStart : public ::testing::Test {
     view->resize(800, 600);
     view->show();
     view->FillOfficerList();
+  }
+  void Show() {
+    ShowAndFill();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
   }
   // The thumbnail indexes of the rows inside the viewport.
@@ -353,6 +357,17 @@ class OfficerListStart : public ::testing::Test {
     return view->viewport()->grab().toImage().pixel(r.center().x(), r.top() + 20);
   }
   int ImageNumberOf(int thumbnail) { return thumbnail < 1100 ? 2203 + thumbnail : 6502 + thumbnail - 1100; }
+  // The first reads are these thumbnails' faces, in any order.
+  void ExpectFirstReads(const std::vector<int>& thumbnailIndexes) {
+    std::vector<int> first = reader.Order();
+    ASSERT_GE(first.size(), thumbnailIndexes.size());
+    first.resize(thumbnailIndexes.size());
+    std::vector<int> expected;
+    for (int t : thumbnailIndexes) expected.push_back(ImageNumberOf(t));
+    std::sort(first.begin(), first.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(first, expected);
+  }
 
   std::mutex m;
   std::condition_variable cv;
@@ -367,28 +382,14 @@ class OfficerListStart : public ::testing::Test {
 };
 
 TEST_F(OfficerListStart, AShownListAsksForItsVisibleRowsFacesWhenFilledBeforeAnyPaint) {
-  BuildThumbnails(thumbnails, reader, boxes, true, {});
-  const kaocg_ui::ViewServices services{&doc, &reader, &thumbnails, &boxes, nullptr, nullptr};
-  view = std::make_unique<CS13KaoCgEditView>(services);
-  painted = std::make_unique<QSignalSpy>(view.get(), &CS13KaoCgEditView::visibleFacesPainted);
-  view->OnInitialUpdate();
-  view->resize(800, 600);
-  view->show();
-  view->FillOfficerList();
+  ShowAndFill();
   // No event is handled from here on, so no paint asks for any face.
   const std::vector<int> visible = VisibleThumbnails();
   ASSERT_GT(visible.size(), 10u);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (reader.Order().size() < visible.size() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::vector<int> first = reader.Order();
-  ASSERT_GE(first.size(), visible.size());
-  first.resize(visible.size());
-  std::vector<int> expected;
-  for (int t : visible) expected.push_back(ImageNumberOf(t));
-  std::sort(first.begin(), first.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(first, expected);
+  ExpectFirstReads(visible);
   EXPECT_EQ(painted->count(), 0);
 }
 
@@ -404,14 +405,7 @@ TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScro
   const std::vector<int> visible = VisibleThumbnails();
   ASSERT_GT(visible.size(), 10u);
   // The first reads are the visible rows' faces, before any other.
-  std::vector<int> first = reader.Order();
-  ASSERT_GE(first.size(), visible.size());
-  first.resize(visible.size());
-  std::vector<int> expected;
-  for (int t : visible) expected.push_back(ImageNumberOf(t));
-  std::sort(first.begin(), first.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(first, expected);
+  ExpectFirstReads(visible);
   EXPECT_EQ(Painted(0), ColourOf(ImageNumberOf(view->Items()->GetItem(0)->image)));
 
   // Far down the list: its faces are read ahead of the rows between. The
