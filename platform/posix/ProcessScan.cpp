@@ -216,8 +216,20 @@ bool ProcessRunsFrom(std::string_view folder, IWinePrefix* prefix) {
     // A Windows path means a folder of the prefix the process runs in: only
     // a process of our prefix can be the game found there.
     if (windows && (ourPrefix.empty() || !RunsInPrefix(base, ourPrefix))) continue;
-    const bool relative = !windows && firstWord[0] != '/';
-    const std::string program = ProgramPath(firstWord, relative ? ReadLink(base + "/cwd") : std::string(), prefix);
+    const bool relative = !windows && !unquoted.empty() && unquoted[0] != '/';
+    const std::string workingFolder = relative ? ReadLink(base + "/cwd") : std::string();
+    // Most processes were started by a bare name found on the PATH, which
+    // names a file of the working folder here. Where that folder (canonical,
+    // as the system tells it) is outside the game's, only a link there could
+    // lead into it: the folder is not searched for the name in other letter
+    // cases, which would read the whole folder for each such process.
+    if (relative && !workingFolder.empty() && unquoted.find('/') == std::string_view::npos &&
+        workingFolder != installed && !IsInsideCanonicalFolder(workingFolder, installed)) {
+      struct stat st;
+      const std::string exact = workingFolder + "/" + std::string(unquoted);
+      if (::lstat(exact.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+    }
+    const std::string program = ProgramPath(firstWord, workingFolder, prefix);
     // The game's folder is made canonical once, not for each process: that
     // costs a system call for each of its names.
     if (program.empty() || !IsInsideCanonicalFolder(CanonicalProgramPath(program, folders), installed)) continue;

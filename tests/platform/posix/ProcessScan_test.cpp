@@ -91,6 +91,7 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
   std::ofstream(game / "V13.exe") << "MZ";
   fs::create_symlink(game / "V13.exe", links / "v13");
   fs::create_directory_symlink(game, links / "shortcut");
+  fs::create_symlink(game / "V13.exe", links / "v13start");
   for (const Case& c : {
            Case{"C:\\Games\\Velmora 13\\V13.exe", "", ours, true},
            Case{"c:\\GAMES\\velmora 13\\v13.exe", "", ours + "/", true},
@@ -99,6 +100,9 @@ TEST_F(GamePrefix, AProcessStartedFromTheGameFolderCountsUnderEveryName) {
            Case{(links / "v13").string(), "", "", true},
            Case{(links / "shortcut" / "V13.exe").string(), "", "", true},
            Case{(links / "shortcut" / ".." / "V13.exe").string(), "", "", false},
+           // Started by a bare name in a folder outside the game's.
+           Case{"v13start", links.string(), "", true},
+           Case{"v13", (dir.path() / "other").string(), "", false},
            Case{"C:\\Games\\Velmora 13 Demo\\V13.exe", "", ours, false},
            Case{"V13.exe", (dir.path() / "other").string(), ours, false},
            Case{"D:\\Games\\Velmora 13\\V13.exe", "", ours, false},
