@@ -170,6 +170,18 @@ bool CKaoCGImageArchive::EncodeEntry(std::uint8_t* buffer) const {
 
 bool CKaoCGImageArchive::DecodeEntry(const std::uint8_t* buffer) const {
   if (!bitmap_) return false;
+  // Most faces decode once, straight into the new picture's rows; the
+  // picture is built aside so that a face that does not leaves the bitmap
+  // untouched for the general route below.
+  CDIB picture;
+  const DirectFaceDecode direct = DecodeFaceTextureDirect(buffer, entrySize_, [&picture](int width, int height) {
+    return picture.CreateToOverwrite(width, height, 32) ? picture.GetBits() : nullptr;
+  });
+  if (direct == DirectFaceDecode::kDecoded) {
+    bitmap_->TakeOver(picture);
+    return true;
+  }
+
   std::vector<std::uint8_t> pixels;
   int width = 0, height = 0;
   if (!DecodeFaceTexture(buffer, entrySize_, &pixels, &width, &height)) return false;
