@@ -486,12 +486,17 @@ void DecodeDxt(Codec c, const CConversionContext& ctx, const std::uint8_t* data,
   for (std::uint32_t j = 0; j < by; ++j) {
     for (std::uint32_t i = 0; i < bx; ++i) {
       squish::Decompress(block, data + (std::uint64_t{j} * bx + i) * blockBytes, SquishFlags(c));
-      // The block's pixels inside the level, row by row.
+      std::uint8_t* const corner = rgba + (std::uint64_t{j} * 4 * w + i * 4) * 4;
       const unsigned columns = std::min<std::uint32_t>(4, w - i * 4);
-      for (unsigned py = 0; py < 4; ++py) {
-        const std::uint32_t y = j * 4 + py;
-        if (y >= h) break;
-        std::uint8_t* row = rgba + (std::uint64_t{y} * w + i * 4) * 4;
+      const unsigned rows = std::min<std::uint32_t>(4, h - j * 4);
+      if (!swapInBlocks && columns == 4 && rows == 4) {
+        // A whole block as four fixed-size moves, which the compiler inlines.
+        for (unsigned py = 0; py < 4; ++py) std::memcpy(corner + std::uint64_t{py} * w * 4, block + py * 16, 16);
+        continue;
+      }
+      // The block's pixels inside the level, row by row.
+      for (unsigned py = 0; py < rows; ++py) {
+        std::uint8_t* row = corner + std::uint64_t{py} * w * 4;
         if (swapInBlocks)
           SwapRedAndBlue(block + py * 16, columns, row);
         else
