@@ -97,6 +97,24 @@ void BM_WriteFace(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFace)->Arg(kFaceLarge)->Arg(kFaceMedium)->Arg(kFaceSmall)->Unit(benchmark::kMicrosecond);
 
+// The decoder alone: one stored entry of each size into a picture, as the
+// thumbnail list and the preview bar read every face, without the file.
+void BM_DecodeEntry(benchmark::State& state) {
+  Installation& inst = Shared();
+  const int size = static_cast<int>(state.range(0));
+  const int type = kArchiveEditableLarge + (kFaceLarge - size);
+  CKaoCGImageArchive encoder(&inst.canvas_[size], 1, type, true);
+  std::vector<uint8_t> entry(encoder.GetEntrySize());
+  if (!encoder.EncodeEntry(entry.data())) state.SkipWithError("encode failed");
+  for (auto _ : state) {
+    CDIB picture;
+    CKaoCGImageArchive archive(&picture, 1, type, true);
+    if (!archive.DecodeEntry(entry.data())) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(picture.GetBits());
+  }
+}
+BENCHMARK(BM_DecodeEntry)->Arg(kFaceLarge)->Arg(kFaceMedium)->Arg(kFaceSmall)->Unit(benchmark::kMicrosecond);
+
 // The encoder alone: mask, image, G1T, without the file.
 void BM_EncodeEntry(benchmark::State& state) {
   Installation& inst = Shared();

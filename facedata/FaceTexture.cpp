@@ -90,6 +90,29 @@ bool DecodeFaceTextureAs(const std::uint8_t* buffer, std::uint32_t size, std::ve
 
 }  // namespace
 
+DirectFaceDecode DecodeFaceTextureDirect(const std::uint8_t* buffer, std::uint32_t size,
+                                         const std::function<std::uint8_t*(int width, int height)>& allocate) {
+  // The same file checks as DecodeFaceTexture's read, without copying the
+  // level out of the entry.
+  zfx::CG1TFileImpl g1t;
+  zfx::CBinaryReaderFromMemory reader(buffer, size);
+  if (g1t.ReadLeavingLevels(reader) == 0 || g1t.GetTextureCount() != 1) return DirectFaceDecode::kNotTaken;
+  const zfx::CG1TTexture& texture = g1t.GetTexture(0);
+  if (!DecodesThroughBytes(texture)) return DirectFaceDecode::kNotTaken;
+  const zfx::CG1TLevel& level = texture.GetSurfaces().front().levels.front();
+  const std::uint8_t dimension = texture.GetHeader()[2];
+  const std::uint64_t w = std::uint64_t{1} << (dimension & 0x0F);
+  const std::uint64_t h = std::uint64_t{1} << (dimension >> 4);
+  // The picture must be exactly what the dimension byte promises.
+  if (level.width != w || level.height != h || !zfx::IsAcceptedImageSize(level.width, level.height))
+    return DirectFaceDecode::kNotTaken;
+  std::uint8_t* out = allocate(static_cast<int>(w), static_cast<int>(h));
+  if (!out) return DirectFaceDecode::kNotTaken;
+  if (!g1t.GetImageBytes(texture, {buffer, size}, {out, static_cast<std::size_t>(w * h * 4)}, true))
+    return DirectFaceDecode::kNotTaken;
+  return DirectFaceDecode::kDecoded;
+}
+
 bool DecodeFaceTextureThroughFloats(const std::uint8_t* buffer, std::uint32_t size, std::vector<std::uint8_t>* rgba,
                                     int* width, int* height) {
   return DecodeFaceTextureAs(buffer, size, rgba, width, height, false);

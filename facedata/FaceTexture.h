@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,19 @@ std::uint32_t EncodeFaceTexture(const std::vector<std::uint8_t>& rgba, int width
 // dimension byte. False for anything else.
 bool DecodeFaceTexture(const std::uint8_t* buffer, std::uint32_t size, std::vector<std::uint8_t>* rgba,
                        int* width, int* height);
+
+// The picture DecodeFaceTexture gives, decoded once, straight into memory
+// the caller provides, and with blue before red: allocate(width, height)
+// returns width x height x 4 bytes (or null), which receive blue, green,
+// red, alpha, top row first. The stored level is decoded where it lies in
+// buffer, with no copy of it and no image between. Only textures for which
+// that gives exactly DecodeFaceTexture's bytes take this route (the stored
+// 8-bit and block-compressed formats without palettes); for any other, and
+// for bytes that do not decode, the answer is kNotTaken, and whatever
+// allocate gave holds nothing to use: DecodeFaceTexture has the answer then.
+enum class DirectFaceDecode { kDecoded, kNotTaken };
+DirectFaceDecode DecodeFaceTextureDirect(const std::uint8_t* buffer, std::uint32_t size,
+                                         const std::function<std::uint8_t*(int width, int height)>& allocate);
 
 // The same decoding always through the float image, the general route that
 // DecodeFaceTexture leaves for a byte image where both give the same bytes;

@@ -129,11 +129,22 @@ bool CKaoCGImageArchive::SerializeBody() {
       static_cast<std::uint32_t>(slot_) >= offsetCapacity_) {
     return false;
   }
-  std::vector<std::uint8_t> buffer(entrySize_);
-  if (mode_ == kModeWrite && !EncodeEntry(buffer.data())) return false;
+  // A read overwrites the whole entry buffer or fails, so it is not cleared
+  // first, and it is kept for the next read of a run; a write's buffer
+  // starts zero, for the bytes behind the texture.
+  std::vector<std::uint8_t> written;
+  std::uint8_t* buffer = nullptr;
+  if (mode_ == kModeWrite) {
+    written.resize(entrySize_);
+    buffer = written.data();
+    if (!EncodeEntry(buffer)) return false;
+  } else {
+    if (!readBuffer_) readBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(entrySize_);
+    buffer = readBuffer_.get();
+  }
 
   if (!file_->Seek(entryOffsets_[slot_])) return false;
-  if (Transfer(buffer.data(), entrySize_) != entrySize_) return false;
+  if (Transfer(buffer, entrySize_) != entrySize_) return false;
 
   if (mode_ == kModeWrite) {
     const std::uint64_t bitmapOffset = UsedSlotBitmapOffset(*constants_);
@@ -144,7 +155,7 @@ bool CKaoCGImageArchive::SerializeBody() {
     if (!file_->Seek(bitmapOffset)) return false;
     return Transfer(used, sizeof used) == sizeof used;
   }
-  return DecodeEntry(buffer.data());
+  return DecodeEntry(buffer);
 }
 
 bool CKaoCGImageArchive::EncodeEntry(std::uint8_t* buffer) const {
@@ -170,6 +181,18 @@ bool CKaoCGImageArchive::EncodeEntry(std::uint8_t* buffer) const {
 
 bool CKaoCGImageArchive::DecodeEntry(const std::uint8_t* buffer) const {
   if (!bitmap_) return false;
+  // Most faces decode once, straight into the new picture's rows; the
+  // picture is built aside so that a face that does not leaves the bitmap
+  // untouched for the general route below.
+  CDIB picture;
+  const DirectFaceDecode direct = DecodeFaceTextureDirect(buffer, entrySize_, [&picture](int width, int height) {
+    return picture.CreateToOverwrite(width, height, 32) ? picture.GetBits() : nullptr;
+  });
+  if (direct == DirectFaceDecode::kDecoded) {
+    bitmap_->TakeOver(picture);
+    return true;
+  }
+
   std::vector<std::uint8_t> pixels;
   int width = 0, height = 0;
   if (!DecodeFaceTexture(buffer, entrySize_, &pixels, &width, &height)) return false;

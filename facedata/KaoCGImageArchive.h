@@ -73,6 +73,8 @@ class CKaoCGImageArchive final : public CKaoCGArchive {
   std::uint32_t infoTableOffset_ = 0;
   std::unique_ptr<std::uint32_t[]> entryOffsets_;
   std::uint32_t entrySize_ = 0;
+  // The entry bytes of the last read, kept for the next one.
+  std::unique_ptr<std::uint8_t[]> readBuffer_;
 
   // The constants of the archive type, which the header must match, and how
   // many offsets the index array holds.

@@ -431,6 +431,25 @@ bool CG1TFileImpl::GetImage(const CG1TTexture& texture, CImageBase& image) {
   return image.Create(w, h, kImageDirect) && image.SetPixels(floats);
 }
 
+bool CG1TFileImpl::GetImageBytes(const CG1TTexture& texture, std::span<const std::uint8_t> buffer,
+                                 std::span<std::uint8_t> out, bool blueFirst) const {
+  if (!texture.IsInitialized() || texture.IsFixed() || texture.m_surfaces.empty()) return false;
+  const CG1TSurface& face = texture.m_surfaces.front();
+  if (face.levels.empty() || !face.palettes.empty()) return false;
+  const CG1TLevel& level = face.levels.front();
+  if (level.pixels != CG1TLevel::Pixels::kNone) return false;
+  std::span<const std::uint8_t> stored = level.stored;
+  if (m_levelsLeft) {
+    if (level.storedAt > buffer.size() || level.storedSize > buffer.size() - level.storedAt) return false;
+    stored = buffer.subspan(level.storedAt, level.storedSize);
+  }
+  if (stored.empty()) return false;
+  const std::uint32_t w = level.width, h = level.height;
+  if (!IsAcceptedImageSize(w, h) || out.size() != std::uint64_t{w} * h * 4) return false;
+  return DecodeToBytes(level.storedFormat, stored,
+                       ContextFor(texture, w, h, level.storedPlatform, level.storedBigEndian), out, blueFirst);
+}
+
 bool CG1TFileImpl::SetImage(CG1TTexture& texture, const CImageBase& image) {
   if (!texture.IsInitialized() || texture.IsFixed()) return false;
   const std::uint32_t w = image.GetWidth(), h = image.GetHeight();
@@ -581,12 +600,17 @@ bool CG1TFileImpl::Validate() {
 // ---------------------------------------------------------------------------
 // Reading.
 
-std::uint32_t CG1TFileImpl::Read(CBinaryReaderFromMemory& reader) {
+std::uint32_t CG1TFileImpl::Read(CBinaryReaderFromMemory& reader) { return ReadFile(reader, true); }
+
+std::uint32_t CG1TFileImpl::ReadLeavingLevels(CBinaryReaderFromMemory& reader) { return ReadFile(reader, false); }
+
+std::uint32_t CG1TFileImpl::ReadFile(CBinaryReaderFromMemory& reader, bool copyLevels) {
   m_renameSuppressed = true;
   const bool callerBigEndian = reader.IsBigEndian();
   const std::uint32_t origin = reader.GetPosition();
   reader.SetOrigin(origin);
   Reset();
+  m_levelsLeft = !copyLevels;
   const bool ok = ReadBody(reader);
   const std::uint32_t total = reader.GetPosition() - origin;
   reader.SetBigEndian(callerBigEndian);
@@ -712,10 +736,19 @@ bool CG1TFileImpl::ReadTexture(CBinaryReaderFromMemory& reader, std::uint32_t en
     CG1TLevel& level = t->m_surfaces[f].levels[l];
     const std::uint64_t size = GetEncodedSize(level.width, level.height, t->m_format);
     if (size > end - reader.GetPosition()) return false;
-    level.stored.resize(size);
     level.storedFormat = t->m_format;
     level.storedPlatform = m_platform;
     level.storedBigEndian = be;
+    level.storedAt = reader.GetPosition();
+    level.storedSize = std::uint32_t(size);
+    if (m_levelsLeft) {
+      // Passed over as a copy would have read it: whole, or the file fails.
+      if (size && (level.storedAt >= reader.GetBufferSize() || size > reader.GetBufferSize() - level.storedAt))
+        return false;
+      reader.SetPosition(level.storedAt + std::uint32_t(size));
+      continue;
+    }
+    level.stored.resize(size);
     if (size && reader.ReadArray(level.stored.data(), std::uint32_t(size)) != size) return false;
   }
   m_textures.push_back(std::move(t));
@@ -1083,6 +1116,8 @@ bool CG1TFileImpl::WritePass(CBinaryWriterBase& w, const WritePlan& plan) {
 }
 
 std::uint32_t CG1TFileImpl::Write(CBinaryWriterBase& writer) {
+  // The levels' bytes are not here to write.
+  if (m_levelsLeft) return 0;
   WritePlan plan;
   if (!PrepareWrite(plan)) return 0;
   CBinaryWriterForUpdateSize counter;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct CG1TLevel {
   std::int32_t storedFormat = TQR_PIXEL_FORMAT_NONE;
   std::int32_t storedPlatform = kPlatformNotSet;
   bool storedBigEndian = false;
+  // Where a read found the stored bytes in the reader's buffer, and how
+  // many there were.
+  std::uint32_t storedAt = 0;
+  std::uint32_t storedSize = 0;
   // Converted pixels: RGBA floats, RGBA bytes, or one palette index a pixel.
   Pixels pixels = Pixels::kNone;
   std::vector<float> floats;
@@ -143,6 +148,13 @@ class CG1TFileImpl {
   // Reads a G1T file at the reader's position; the bytes read, 0 on failure
   // (and the object holds no textures then).
   std::uint32_t Read(CBinaryReaderFromMemory& reader);
+  // Reads like Read and takes or refuses exactly the files Read does, but
+  // copies no level's bytes: every level's stored stays empty, its storedAt
+  // and storedSize tell where the bytes lie in the reader's buffer. For a
+  // caller that decodes one level where it lies (GetImageBytes); the file
+  // itself then holds no pixels, so GetImage refuses its levels and Write
+  // refuses it until the next Read.
+  std::uint32_t ReadLeavingLevels(CBinaryReaderFromMemory& reader);
   // Writes the file at the writer's position; the bytes written, 0 when they
   // did not fit. A counting writer gives the size a buffer needs.
   std::uint32_t Write(CBinaryWriterBase& writer);
@@ -155,6 +167,14 @@ class CG1TFileImpl {
   // Level 0 of the texture's first face into a CImage (floats) or a
   // CClassicImage (bytes); a face with palettes as indexed data.
   bool GetImage(const CG1TTexture& texture, CImageBase& image);
+  // The bytes GetImage gives a CClassicImage (red, green, blue, alpha; blue
+  // first with blueFirst), decoded straight into out, which must hold
+  // exactly width x height x 4 bytes, without an image between. buffer is
+  // the one the file was read from, where ReadLeavingLevels left the level.
+  // False where GetImage would fail, and for a face with palettes or with
+  // converted pixels: GetImage is the way for those.
+  bool GetImageBytes(const CG1TTexture& texture, std::span<const std::uint8_t> buffer, std::span<std::uint8_t> out,
+                     bool blueFirst) const;
   // Replaces the texture by one plain face of one level holding the image.
   bool SetImage(CG1TTexture& texture, const CImageBase& image);
   bool SetPlatform(std::int32_t platform);
@@ -185,6 +205,7 @@ class CG1TFileImpl {
   bool RebuildIndex();
   bool ReadBody(CBinaryReaderFromMemory& reader);
   bool ReadTexture(CBinaryReaderFromMemory& reader, std::uint32_t end, std::int32_t number);
+  std::uint32_t ReadFile(CBinaryReaderFromMemory& reader, bool copyLevels);
   bool ReadExtraRecords(const std::vector<std::uint8_t>& extra, bool bigEndian);
   bool ReadPaletteList(CBinaryReaderFromMemory& reader, std::uint32_t end);
   // Lays out the file to write: the tables rebuilt from the textures, the
@@ -220,6 +241,9 @@ class CG1TFileImpl {
   std::map<std::int32_t, std::size_t> m_index;
   bool m_indexDirty = false;
   bool m_renameSuppressed = true;
+  // Set by ReadLeavingLevels: the levels' bytes stayed in the reader's
+  // buffer.
+  bool m_levelsLeft = false;
   CClassCallback<CG1TFileImpl> m_renameCallback;
   // Learnt by the counting pass of a write.
   std::vector<std::uint32_t> m_offsets;

@@ -220,6 +220,21 @@ std::uint8_t Luminance(const std::uint8_t* rgba) {
   return std::uint8_t((299u * rgba[0] + 587u * rgba[1] + 114u * rgba[2]) / 1000u);
 }
 
+// Exchanges the first and third byte of n 4-byte pixels, in place or from
+// in to out. Whole words, loaded as the host stores them, vectorise; byte by
+// byte the loop does not.
+void SwapRedAndBlue(const std::uint8_t* in, std::uint64_t n, std::uint8_t* out) {
+  for (std::uint64_t i = 0; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, in + i * 4, 4);
+    if constexpr (std::endian::native == std::endian::little)
+      v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
+    else
+      v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
+    std::memcpy(out + i * 4, &v, 4);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Row-order codecs. Every decoder fills rgba (bytes) or values (floats) for
 // n pixels from data that holds at least the level's encoded size.
@@ -240,10 +255,20 @@ bool IsByteShuffle(const PackedLayout& l, bool be, std::uint8_t channel[4]) {
   return seen == 15;
 }
 
+// blueFirst writes blue, green, red, alpha instead.
 void DecodePackedBytes(const PackedLayout& l, const std::uint8_t* data, std::uint64_t n, bool be,
-                       std::uint8_t* rgba) {
+                       std::uint8_t* rgba, bool blueFirst) {
   std::uint8_t channel[4];
   if (IsByteShuffle(l, be, channel)) {
+    if (blueFirst) {
+      // Where red would go, blue goes, and the other way round.
+      for (std::uint8_t& c : channel) {
+        if (c == kR)
+          c = kB;
+        else if (c == kB)
+          c = kR;
+      }
+    }
     // The thumbnail load decodes thousands of these: spare it the general
     // field loop. Every channel is written, so nothing keeps a default. Whole
     // pixels move as 32-bit words: byte stores through indices known only at
@@ -268,17 +293,7 @@ void DecodePackedBytes(const PackedLayout& l, const std::uint8_t* data, std::uin
       }
     };
     if (channel[0] == kB && channel[1] == kG && channel[2] == kR && channel[3] == kA) {
-      // Words as the host stores them vectorise; composed from bytes they
-      // do not.
-      for (std::uint64_t i = 0; i < n; ++i) {
-        std::uint32_t v;
-        std::memcpy(&v, data + i * 4, 4);
-        if constexpr (std::endian::native == std::endian::little)
-          v = (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16;
-        else
-          v = (v & 0x00FF00FFu) | (v >> 16 & 0xFF00u) | (v & 0xFF00u) << 16;
-        std::memcpy(rgba + i * 4, &v, 4);
-      }
+      SwapRedAndBlue(data, n, rgba);
       return;
     }
     const unsigned s0 = 8u * channel[0], s1 = 8u * channel[1], s2 = 8u * channel[2], s3 = 8u * channel[3];
@@ -301,6 +316,7 @@ void DecodePackedBytes(const PackedLayout& l, const std::uint8_t* data, std::uin
       else if (f.channel <= kA)
         px[f.channel] = b;
     }
+    if (blueFirst) std::swap(px[0], px[2]);
     std::memcpy(rgba + i * 4, px, 4);
   }
 }
@@ -456,26 +472,42 @@ void RearrangeNormalMap(std::int32_t option, std::uint8_t* rgba, std::uint64_t n
   }
 }
 
-void DecodeDxt(Codec c, const CConversionContext& ctx, const std::uint8_t* data, std::uint8_t* rgba) {
+// blueFirst writes blue, green, red, alpha instead.
+void DecodeDxt(Codec c, const CConversionContext& ctx, const std::uint8_t* data, std::uint8_t* rgba,
+               bool blueFirst) {
   const std::uint32_t w = ctx.width, h = ctx.height;
   const std::uint32_t bx = (w + 3) / 4, by = (h + 3) / 4;
   const unsigned blockBytes = DxtBlockBytes(c);
+  // A normal map is rearranged on red, green, blue, alpha: its exchange
+  // comes after.
+  const bool normalMap = IsNormalMap(ctx, c);
+  const bool swapInBlocks = blueFirst && !normalMap;
   std::uint8_t block[64];
   for (std::uint32_t j = 0; j < by; ++j) {
     for (std::uint32_t i = 0; i < bx; ++i) {
       squish::Decompress(block, data + (std::uint64_t{j} * bx + i) * blockBytes, SquishFlags(c));
-      for (unsigned py = 0; py < 4; ++py) {
-        const std::uint32_t y = j * 4 + py;
-        if (y >= h) break;
-        for (unsigned px = 0; px < 4; ++px) {
-          const std::uint32_t x = i * 4 + px;
-          if (x >= w) break;
-          std::memcpy(rgba + (std::uint64_t{y} * w + x) * 4, block + (py * 4 + px) * 4, 4);
-        }
+      std::uint8_t* const corner = rgba + (std::uint64_t{j} * 4 * w + i * 4) * 4;
+      const unsigned columns = std::min<std::uint32_t>(4, w - i * 4);
+      const unsigned rows = std::min<std::uint32_t>(4, h - j * 4);
+      if (!swapInBlocks && columns == 4 && rows == 4) {
+        // A whole block as four fixed-size moves, which the compiler inlines.
+        for (unsigned py = 0; py < 4; ++py) std::memcpy(corner + std::uint64_t{py} * w * 4, block + py * 16, 16);
+        continue;
+      }
+      // The block's pixels inside the level, row by row.
+      for (unsigned py = 0; py < rows; ++py) {
+        std::uint8_t* row = corner + std::uint64_t{py} * w * 4;
+        if (swapInBlocks)
+          SwapRedAndBlue(block + py * 16, columns, row);
+        else
+          std::memcpy(row, block + py * 16, columns * 4);
       }
     }
   }
-  if (IsNormalMap(ctx, c)) RearrangeNormalMap(ctx.option, rgba, std::uint64_t{w} * h);
+  if (normalMap) {
+    RearrangeNormalMap(ctx.option, rgba, std::uint64_t{w} * h);
+    if (blueFirst) SwapRedAndBlue(rgba, std::uint64_t{w} * h, rgba);
+  }
 }
 
 void EncodeDxt(Codec c, const CConversionContext& ctx, const std::uint8_t* rgba, std::uint8_t* data) {
@@ -594,12 +626,22 @@ void FinishEncoding(std::int32_t format, const CConversionContext& ctx, const Le
 // written with them still reads back level by level.
 void NullEncode(const Level& level, std::vector<std::uint8_t>& data) { data.assign(level.encodedSize, 0); }
 
+// blueFirst writes blue, green, red, alpha instead.
 void DecodeRowBytes(const CodecEntry& e, const CConversionContext& ctx, const std::uint8_t* data,
-                    std::uint64_t n, std::uint8_t* out) {
+                    std::uint64_t n, std::uint8_t* out, bool blueFirst = false) {
   switch (e.codec) {
     case Codec::kPacked:
-      DecodePackedBytes(e.layout, data, n, ctx.bigEndian, out);
+      DecodePackedBytes(e.layout, data, n, ctx.bigEndian, out, blueFirst);
+      return;
+    case Codec::kDxt1:
+    case Codec::kDxt3:
+    case Codec::kDxt5:
+      DecodeDxt(e.codec, ctx, data, out, blueFirst);
+      return;
+    default:
       break;
+  }
+  switch (e.codec) {
     case Codec::kRgb5A3:
       DecodeRgb5A3(data, n, ctx.bigEndian, out);
       break;
@@ -610,14 +652,10 @@ void DecodeRowBytes(const CodecEntry& e, const CConversionContext& ctx, const st
       for (std::uint64_t i = 0; i < n * 4; ++i) out[i] = ChannelToByte(values[i]);
       break;
     }
-    case Codec::kDxt1:
-    case Codec::kDxt3:
-    case Codec::kDxt5:
-      DecodeDxt(e.codec, ctx, data, out);
-      break;
     default:
       break;
   }
+  if (blueFirst) SwapRedAndBlue(out, n, out);
 }
 
 void EncodeRowBytes(const CodecEntry& e, const CConversionContext& ctx, const std::uint8_t* rgba,
@@ -720,6 +758,38 @@ bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data,
   }
   out.assign(level.pixels * 4, 0);
   DecodeRowBytes(*level.codec, ctx, rowOrder.data(), level.pixels, out.data());
+  return true;
+}
+
+bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data, const CConversionContext& ctx,
+                   std::span<std::uint8_t> out, bool blueFirst) {
+  Level level;
+  if (!DescribeLevel(format, ctx, level)) return false;
+  if (out.size() != level.pixels * 4) return false;
+  if (!HasConverter(format, ctx, level, kDecodeBytes)) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return true;
+  }
+  if (data.size() < level.encodedSize) return false;
+  const bool dxt = IsDxt(level.codec->codec);
+  const PlatformInfo* platform = GetPlatformInfo(ctx.platform);
+  // Stored in row order already and whole (block data in libsquish's byte
+  // order): the codec reads the stored bytes where they are.
+  const bool whole = dxt ? platform && platform->blockByteOrder == BlockByteOrder::kAsIs &&
+                               level.encodedSize >= DxtBytes(level.codec->codec, ctx)
+                         : level.encodedSize >= RowOrderSize(ctx, level);
+  const bool inPlace = !level.tiled && !level.indexed && whole;
+  if (inPlace) {
+    DecodeRowBytes(*level.codec, ctx, data.data(), level.pixels, out.data(), blueFirst);
+    return true;
+  }
+  std::vector<std::uint8_t> rowOrder;
+  if (!PrepareForDecoding(format, data, ctx, level, rowOrder)) {
+    std::fill(out.begin(), out.end(), std::uint8_t{0});
+    return true;
+  }
+  if (level.indexed) return false;
+  DecodeRowBytes(*level.codec, ctx, rowOrder.data(), level.pixels, out.data(), blueFirst);
   return true;
 }
 

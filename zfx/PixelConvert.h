@@ -43,6 +43,14 @@ bool DecodeToFloats(std::int32_t format, std::span<const std::uint8_t> data,
                     const CConversionContext& context, std::vector<float>& out);
 bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data,
                    const CConversionContext& context, std::vector<std::uint8_t>& out);
+// The bytes DecodeToBytes gives for a format of four channels, written
+// into out (exactly width x height x 4 bytes, every one of them written)
+// instead of a fresh vector, with red and blue exchanged when blueFirst. A
+// level stored in row order is decoded from data where it lies. False as
+// DecodeToBytes, and for an out of another size or an indexed level that
+// DecodeToBytes gives as indices, not pixels.
+bool DecodeToBytes(std::int32_t format, std::span<const std::uint8_t> data,
+                   const CConversionContext& context, std::span<std::uint8_t> out, bool blueFirst);
 bool EncodeFromFloats(std::int32_t format, std::span<const float> values,
                       const CConversionContext& context, std::vector<std::uint8_t>& data);
 bool EncodeFromBytes(std::int32_t format, std::span<const std::uint8_t> values,

@@ -82,6 +82,72 @@ TEST(FaceTextureTest, ByteDecodingMatchesTheFloatRoundTrip) {
   EXPECT_GE(decoded, 30);
 }
 
+std::vector<std::uint8_t> BlueFirst(std::vector<std::uint8_t> rgba) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+  return rgba;
+}
+
+// The direct route gives exactly the general route's bytes, blue first, for
+// every texture it takes; it takes the stored face formats at every face
+// side and leaves palettes, floats and the like to the general route.
+TEST(FaceTextureTest, DirectDecodingGivesTheGeneralBytesBlueFirst) {
+  const std::int32_t formats[] = {
+      zfx::TQR_PIXEL_FORMAT_RGBA8,      zfx::TQR_PIXEL_FORMAT_BGRA8,      zfx::TQR_PIXEL_FORMAT_DXT1,
+      zfx::TQR_PIXEL_FORMAT_DXT3,       zfx::TQR_PIXEL_FORMAT_DXT5,       zfx::TQR_PIXEL_FORMAT_TILE_RGBA8,
+      zfx::TQR_PIXEL_FORMAT_TILE_BGRA8, zfx::TQR_PIXEL_FORMAT_TILE_DXT1,  zfx::TQR_PIXEL_FORMAT_TILE_DXT5,
+      zfx::TQR_PIXEL_FORMAT_BGRX8,      zfx::TQR_PIXEL_FORMAT_RGBA16F,    zfx::TQR_PIXEL_FORMAT_B5G6R5,
+      zfx::TQR_PIXEL_FORMAT_RGB10FA2F,
+  };
+  int taken = 0, general = 0;
+  for (const std::int32_t platform : {0, 1, 2, 3, 4}) {
+    for (const std::int32_t format : formats) {
+      // The three face sides on the face platform; a small and a
+      // below-one-block side everywhere.
+      const std::vector<int> sides = platform == 0 ? std::vector<int>{64, 128, 256, 2} : std::vector<int>{16, 2};
+      for (const int side : sides) {
+        SCOPED_TRACE(testing::Message() << "platform " << platform << " format " << format << " side " << side);
+        const std::vector<std::uint8_t> g1t = Texture(platform, format, side);
+        if (g1t.empty()) continue;
+        const auto size = static_cast<std::uint32_t>(g1t.size());
+        std::vector<std::uint8_t> direct;
+        int dw = 0, dh = 0;
+        const kaocg_func::DirectFaceDecode route =
+            kaocg_func::DecodeFaceTextureDirect(g1t.data(), size, [&](int w, int h) {
+              dw = w;
+              dh = h;
+              direct.assign(static_cast<std::size_t>(w) * h * 4, 0xCD);
+              return direct.data();
+            });
+        std::vector<std::uint8_t> reference;
+        int rw = 0, rh = 0;
+        const bool referenceOk = kaocg_func::DecodeFaceTexture(g1t.data(), size, &reference, &rw, &rh);
+        const bool faceFormat = format <= zfx::TQR_PIXEL_FORMAT_BGRA8 || (format >= zfx::TQR_PIXEL_FORMAT_DXT1 &&
+                                                                          format <= zfx::TQR_PIXEL_FORMAT_DXT5);
+        if (platform == 0 && faceFormat && side >= 64) {
+          EXPECT_EQ(route, kaocg_func::DirectFaceDecode::kDecoded);
+        }
+        if (route != kaocg_func::DirectFaceDecode::kDecoded) {
+          ++general;
+          continue;
+        }
+        ++taken;
+        ASSERT_TRUE(referenceOk);
+        EXPECT_EQ(dw, rw);
+        EXPECT_EQ(dh, rh);
+        EXPECT_EQ(direct, BlueFirst(reference));
+      }
+    }
+  }
+  EXPECT_GE(taken, 15);
+  EXPECT_GE(general, 10);
+
+  // A picture that cannot be had leaves the face to the general route.
+  const std::vector<std::uint8_t> g1t = Texture(0, zfx::TQR_PIXEL_FORMAT_DXT1, 64);
+  EXPECT_EQ(kaocg_func::DecodeFaceTextureDirect(g1t.data(), static_cast<std::uint32_t>(g1t.size()),
+                                                [](int, int) -> std::uint8_t* { return nullptr; }),
+            kaocg_func::DirectFaceDecode::kNotTaken);
+}
+
 TEST(FaceTextureTest, EncodedFaceDecodesToItsBytesOnBothRoutes) {
   const std::vector<std::uint8_t> rgba = EveryByte(64);
   std::vector<std::uint8_t> buffer(64 * 64 * 4 + 4096);

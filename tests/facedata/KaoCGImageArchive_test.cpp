@@ -395,6 +395,110 @@ TEST_F(ImageArchiveTest, RegistrationWritesSlotFaceMinus1700OfAllThree) {
   for (int f : {1699, 2700}) EXPECT_FALSE(RegisterImportedFace(Installation(), f, large.get(), medium.get(), small.get()).large);
 }
 
+// What DecodeEntry gave before it decoded straight into the picture: the
+// general route's bytes, red and blue exchanged, copied into a new top-down
+// 32-bit picture.
+bool GeneralDecode(const std::vector<uint8_t>& entry, CDIB* out) {
+  std::vector<uint8_t> pixels;
+  int width = 0, height = 0;
+  if (!DecodeFaceTexture(entry.data(), static_cast<uint32_t>(entry.size()), &pixels, &width, &height)) return false;
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
+  BITMAPINFOHEADER info{};
+  info.biSize = 40;
+  info.biWidth = width;
+  info.biHeight = -height;
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  return out->CreateFromInfo(&info, pixels.data(), true);
+}
+
+// A one-texture G1T of a pattern stored in format on platform 0, at the
+// start of an entry of the size's length; empty when it does not fit.
+std::vector<uint8_t> FormatEntry(int faceSize, std::int32_t format) {
+  const FaceGeometry& g = kFaceGeometry[static_cast<std::size_t>(faceSize)];
+  const auto side = static_cast<uint32_t>(g.textureSide);
+  zfx::CImage image;
+  std::vector<uint8_t> rgba(std::size_t{side} * side * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 29 + (i >> 9) * 5);
+  EXPECT_TRUE(image.Create(side, side, zfx::kImageDirect) && image.ImportBytes(rgba, zfx::kChannelAll));
+  zfx::CG1TFileImpl g1t;
+  EXPECT_TRUE(g1t.SetPlatform(0) && g1t.SetPixelFormat(format) && g1t.AddTexture() &&
+              g1t.SetImage(g1t.GetTexture(0), image) && g1t.GetTexture(0).SetFormats(format, zfx::TQR_PIXEL_FORMAT_NONE));
+  std::vector<uint8_t> entry(g.entrySize, 0);
+  zfx::CBinaryWriterToMemory writer(entry.data(), static_cast<uint32_t>(entry.size()));
+  if (g1t.Write(writer) == 0) return {};
+  return entry;
+}
+
+// Every entry, whole, cut short (the rest of the entry zero, as behind a
+// short G1T) or with any byte of its headers changed, gives exactly the
+// picture and the answer of the general route; a refused entry leaves the
+// bitmap as it was.
+TEST(ImageArchiveDecode, EntriesGiveThePictureOfTheGeneralRoute) {
+  int compared = 0, decoded = 0;
+  for (int faceSize = kFaceSmall; faceSize <= kFaceLarge; ++faceSize) {
+    const int archiveType = kArchiveEditableLarge + (kFaceLarge - faceSize);
+    const int side = kFaceGeometry[static_cast<std::size_t>(faceSize)].textureSide;
+    std::vector<std::vector<uint8_t>> entries = {ShippedEntry(faceSize, 77)};
+    {
+      std::unique_ptr<CDIB> canvas = Canvas(side, 9);
+      CKaoCGImageArchive encoder(canvas.get(), 1, archiveType, true);
+      entries.emplace_back(encoder.GetEntrySize());
+      ASSERT_TRUE(encoder.EncodeEntry(entries.back().data()));
+    }
+    for (const std::int32_t format : {zfx::TQR_PIXEL_FORMAT_BGRA8, zfx::TQR_PIXEL_FORMAT_DXT1,
+                                      zfx::TQR_PIXEL_FORMAT_DXT3, zfx::TQR_PIXEL_FORMAT_DXT5,
+                                      zfx::TQR_PIXEL_FORMAT_B5G6R5}) {
+      entries.push_back(FormatEntry(faceSize, format));
+      ASSERT_FALSE(entries.back().empty()) << format;
+    }
+    for (const std::vector<uint8_t>& good : entries) {
+      auto check = [&](const std::vector<uint8_t>& entry, const char* what, std::size_t at) {
+        SCOPED_TRACE(testing::Message() << "size " << faceSize << " " << what << " at " << at);
+        CDIB direct, general;
+        ASSERT_TRUE(direct.Create(3, 3, nullptr, 24));
+        ASSERT_TRUE(general.Create(3, 3, nullptr, 24));
+        CKaoCGImageArchive archive(&direct, 1, archiveType, true);
+        ASSERT_EQ(archive.GetEntrySize(), entry.size());
+        const bool ok = archive.DecodeEntry(entry.data());
+        ASSERT_EQ(ok, GeneralDecode(entry, &general));
+        ++compared;
+        if (!ok) {
+          EXPECT_EQ(direct.GetWidth(), 3);
+          EXPECT_EQ(direct.GetBitCount(), 24);
+          return;
+        }
+        ++decoded;
+        ASSERT_EQ(std::memcmp(direct.GetInfo(), general.GetInfo(), sizeof(BITMAPINFOHEADER)), 0);
+        EXPECT_EQ(direct.IsTopDown(), general.IsTopDown());
+        ASSERT_EQ(direct.GetBitsSize(), general.GetBitsSize());
+        EXPECT_EQ(std::memcmp(direct.GetBits(), general.GetBits(), direct.GetBitsSize()), 0);
+      };
+      check(good, "whole", 0);
+      std::vector<uint8_t> entry = good;
+      // The headers are read alike at every size: the small face's entries
+      // go through every damage, the larger ones through a few cuts.
+      const bool sweep = faceSize == kFaceSmall;
+      // Cut inside the headers at every byte, inside the pixels here and there.
+      for (std::size_t cut = 0; cut < good.size();
+           cut += sweep && cut < 96 ? 1 : cut < 96 ? 24 : good.size() / 7) {
+        std::fill(entry.begin() + static_cast<std::ptrdiff_t>(cut), entry.end(), uint8_t{0});
+        check(entry, "cut", cut);
+        std::copy(good.begin() + static_cast<std::ptrdiff_t>(cut), good.end(), entry.begin() + static_cast<std::ptrdiff_t>(cut));
+      }
+      for (std::size_t at = 0; sweep && at < 72; ++at) {
+        for (const uint8_t value : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(good[at] ^ 0x11)}) {
+          entry[at] = value;
+          check(entry, "changed", at);
+          entry[at] = good[at];
+        }
+      }
+    }
+  }
+  EXPECT_GT(decoded, 100);
+  EXPECT_GT(compared, decoded);
+}
+
 TEST(ImageArchiveObject, ConstructorTakesTheConstantsOfItsType) {
   CKaoCGImageArchive expansionSmall(nullptr, 6502 + 10, kArchiveShippedSmall, true);
   EXPECT_EQ(expansionSmall.GetSlot(), 10);

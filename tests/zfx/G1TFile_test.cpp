@@ -647,5 +647,92 @@ TEST(G1TOperations, ByteImagesDecodeAsBytes) {
   EXPECT_EQ(out, rgba);
 }
 
+// Reading without copying the levels takes and refuses exactly the files a
+// read takes, whole, cut short anywhere or with any header byte changed,
+// and finds every level's bytes where the copying read took them from.
+TEST(G1TRead, LeavingTheLevelsTakesTheSameFiles) {
+  CG1TFileImpl mips;
+  const Bytes withMips = [&] {
+    EncodeFace(MakeImage(16, 16, Pattern(16, 16)), 1, TQR_PIXEL_FORMAT_DXT1, &mips);
+    EXPECT_TRUE(mips.GetTexture(0).SetMipCount(3));
+    return WriteFile(mips);
+  }();
+  const Bytes files[] = {HandMadeFile(), EncodeFace(MakeImage(8, 8, Pattern(8, 8)), 0, TQR_PIXEL_FORMAT_BGRA8),
+                         withMips};
+  int read = 0;
+  for (const Bytes& good : files) {
+    std::vector<Bytes> variants;
+    for (std::size_t n = 0; n <= good.size(); ++n) variants.emplace_back(good.begin(), good.begin() + std::ptrdiff_t(n));
+    for (std::size_t at = 0; at < std::min<std::size_t>(good.size(), 72); ++at) {
+      for (const std::uint8_t value : {std::uint8_t{0}, std::uint8_t{0xFF}, std::uint8_t(good[at] ^ 0x11)}) {
+        variants.push_back(good);
+        variants.back()[at] = value;
+      }
+    }
+    for (const Bytes& bytes : variants) {
+      CG1TFileImpl copied, left;
+      CBinaryReaderFromMemory r1(bytes.data(), std::uint32_t(bytes.size())), r2(bytes.data(), std::uint32_t(bytes.size()));
+      const std::uint32_t n = copied.Read(r1);
+      ASSERT_EQ(left.ReadLeavingLevels(r2), n) << bytes.size();
+      ASSERT_EQ(left.GetTextureCount(), copied.GetTextureCount());
+      if (n == 0) continue;
+      ++read;
+      for (std::uint32_t t = 0; t < copied.GetTextureCount(); ++t) {
+        const auto& a = copied.GetTexture(std::int32_t(t)).GetSurfaces();
+        const auto& b = left.GetTexture(std::int32_t(t)).GetSurfaces();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t f = 0; f < a.size(); ++f) {
+          ASSERT_EQ(a[f].levels.size(), b[f].levels.size());
+          for (std::size_t l = 0; l < a[f].levels.size(); ++l) {
+            const CG1TLevel& level = b[f].levels[l];
+            EXPECT_TRUE(level.stored.empty());
+            ASSERT_EQ(level.storedSize, a[f].levels[l].stored.size());
+            ASSERT_LE(std::uint64_t{level.storedAt} + level.storedSize, bytes.size());
+            EXPECT_TRUE(std::equal(a[f].levels[l].stored.begin(), a[f].levels[l].stored.end(),
+                                   bytes.begin() + level.storedAt));
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(read, 100);
+}
+
+// The image's bytes decoded into the caller's memory are those of a byte
+// image, from a copying read or from the buffer a read left them in; the
+// file without its levels' bytes gives no image and is not written.
+TEST(G1TRead, ImageBytesStraightFromTheStoredLevel) {
+  for (const std::int32_t format : {TQR_PIXEL_FORMAT_RGBA8, TQR_PIXEL_FORMAT_BGRA8, TQR_PIXEL_FORMAT_DXT5,
+                                    TQR_PIXEL_FORMAT_TILE_DXT1, TQR_PIXEL_FORMAT_B5G6R5}) {
+    const std::int32_t platform = format == TQR_PIXEL_FORMAT_TILE_DXT1 ? 1 : 0;
+    const Bytes data = EncodeFace(MakeImage(16, 8, Pattern(16, 8)), platform, format);
+    CG1TFileImpl copied, left;
+    ASSERT_EQ(ReadFile(copied, data), data.size());
+    CBinaryReaderFromMemory reader(data.data(), std::uint32_t(data.size()));
+    ASSERT_EQ(left.ReadLeavingLevels(reader), data.size());
+    CClassicImage image;
+    ASSERT_TRUE(copied.GetImage(copied.GetTexture(0), image));
+    Bytes expected;
+    ASSERT_TRUE(image.GetPixels(expected));
+    for (const bool blueFirst : {false, true}) {
+      Bytes want = expected;
+      if (blueFirst)
+        for (std::size_t i = 0; i < want.size(); i += 4) std::swap(want[i], want[i + 2]);
+      Bytes a(16 * 8 * 4), b(16 * 8 * 4);
+      EXPECT_TRUE(copied.GetImageBytes(copied.GetTexture(0), {}, a, blueFirst)) << format;
+      EXPECT_TRUE(left.GetImageBytes(left.GetTexture(0), data, b, blueFirst)) << format;
+      EXPECT_EQ(a, want) << format;
+      EXPECT_EQ(b, want) << format;
+    }
+    Bytes wrongSize(16 * 8 * 4 - 4), whole(16 * 8 * 4);
+    EXPECT_FALSE(left.GetImageBytes(left.GetTexture(0), data, wrongSize, false));
+    // A buffer that does not hold the level is refused, not read past.
+    EXPECT_FALSE(left.GetImageBytes(left.GetTexture(0), std::span(data).first(data.size() - 1), whole, false));
+    EXPECT_FALSE(left.GetImage(left.GetTexture(0), image));
+    CBinaryWriterForUpdateSize counter;
+    EXPECT_EQ(left.Write(counter), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace zfx

@@ -520,6 +520,62 @@ TEST(Tiling, UnavailablePlatformsAndShortInput) {
 // decode produced must give the same stored bytes, and the decode must not
 // be the null converter's transparent black.
 
+// Decoding into the caller's memory gives the bytes of the decoding into a
+// vector, red and blue exchanged on request, for every format of every
+// platform in both byte orders, normal maps included; every byte of out is
+// written. An indexed level (indices, not pixels), a wrong out size and short
+// data are refused.
+TEST(ConvertIntoMemory, SameBytesAsTheVectorDecoding) {
+  const std::vector<CG1TExtraRecord> normal = {{kExtraTagNormalMap, 1, 0, {1}}};
+  struct Size {
+    std::uint32_t w, h;
+  } sizes[] = {{16, 8}, {64, 64}, {2, 2}, {1, 1}};
+  int compared = 0;
+  for (std::int32_t platform = 0; platform < kPlatformCount; ++platform) {
+    for (std::int32_t format = 0; format < kPixelFormatCount; ++format) {
+      for (const Size size : sizes) {
+        for (const bool bigEndian : {false, true}) {
+          for (const bool normalMap : {false, true}) {
+            CConversionContext ctx = Context(size.w, size.h, platform);
+            ctx.bigEndian = bigEndian;
+            if (normalMap) ctx.extraRecords = &normal;
+            SCOPED_TRACE(testing::Message() << GetPixelFormatInfo(format)->name << " on " << platform << " "
+                                            << size.w << "x" << size.h << " be " << bigEndian << " normal "
+                                            << normalMap);
+            Bytes data(GetEncodedSize(size.w, size.h, format));
+            for (std::size_t i = 0; i < data.size(); ++i) data[i] = std::uint8_t(i * 89 + (i >> 3) * 7 + 1);
+            Bytes expected;
+            const bool ok = DecodeToBytes(format, data, ctx, expected);
+            ASSERT_TRUE(ok);
+            const std::size_t n = std::size_t{size.w} * size.h * 4;
+            for (const bool blueFirst : {false, true}) {
+              Bytes out(n, 0xCD);
+              const bool into = DecodeToBytes(format, data, ctx, std::span<std::uint8_t>(out), blueFirst);
+              if (expected.size() != n) {
+                EXPECT_FALSE(into) << "indices";
+                continue;
+              }
+              ASSERT_TRUE(into);
+              Bytes want = expected;
+              if (blueFirst)
+                for (std::size_t i = 0; i < want.size(); i += 4) std::swap(want[i], want[i + 2]);
+              EXPECT_EQ(out, want) << "blue first " << blueFirst;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+
+  Bytes four(16), sixteen(64), three(12), five(20);
+  EXPECT_FALSE(DecodeToBytes(TQR_PIXEL_FORMAT_BGRA8, Bytes(15), Context(2, 2, 0), std::span<std::uint8_t>(four), true));
+  EXPECT_FALSE(DecodeToBytes(TQR_PIXEL_FORMAT_DXT1, Bytes(7), Context(4, 4, 0), std::span<std::uint8_t>(sixteen), false));
+  EXPECT_FALSE(DecodeToBytes(TQR_PIXEL_FORMAT_BGRA8, Bytes(16), Context(2, 2, 0), std::span<std::uint8_t>(three), false));
+  EXPECT_FALSE(DecodeToBytes(TQR_PIXEL_FORMAT_BGRA8, Bytes(16), Context(2, 2, 0), std::span<std::uint8_t>(five), false));
+}
+
 TEST(ConvertRoundTrip, EveryConverterOfEveryPlatform) {
   const std::uint32_t w = 16, h = 8;
   for (std::int32_t platform = 0; platform < kPlatformCount; ++platform) {
