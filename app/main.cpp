@@ -1,5 +1,6 @@
 // S13KaoCgEdit: the face portrait editor.
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -89,8 +90,14 @@ int main(int argc, char** argv) {
     // Ending now: the faces below the visible rows are not wanted any more,
     // and decoding them until the queued exit would only delay it.
     if (!exitWhenAllDecoded) kaocg_ui::GetThumbnailList().StopDecoding();
-    // Queued, so that the paint in progress reaches the screen first.
-    QTimer::singleShot(0, &qt, [] { QCoreApplication::exit(0); });
+    // The loop ends once the event in progress is handled, so that the
+    // paint in progress reaches the screen first, and before the repaints
+    // that the first show queues behind it. Before the loop runs, the end
+    // waits for it.
+    if (QThread::currentThread()->loopLevel() > 0)
+      QCoreApplication::exit(0);
+    else
+      QTimer::singleShot(0, &qt, [] { QCoreApplication::exit(0); });
   };
   if (exitWhenFilled) {
     QObject::connect(&kaocg_ui::GetThumbnailList(), &kaocg_ui::CThumbnailList::allDecoded, &qt, exitWhenDone);
