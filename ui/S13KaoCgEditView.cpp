@@ -184,6 +184,10 @@ void COfficerItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 CS13KaoCgEditView::CS13KaoCgEditView(const kaocg_ui::ViewServices& services, QWidget* parent)
     : QListView(parent), m_services(services), m_model(new COfficerListModel(services.thumbnails, this)) {
   setViewMode(QListView::IconMode);
+  // The roster never fits the window: a bar shown only when needed appeared
+  // after the items' first layout, so the first paint of the list was laid
+  // out again and painted twice.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setModel(m_model);
   setIconSize(QSize(kaocg_ui::kThumbnailSize, kaocg_ui::kThumbnailSize));
   setMovement(QListView::Static);

@@ -393,6 +393,23 @@ TEST_F(OfficerListStart, AShownListAsksForItsVisibleRowsFacesWhenFilledBeforeAny
   EXPECT_EQ(painted->count(), 0);
 }
 
+// The list's first paint is its last until something changes: its layout is
+// final when it is first shown (no scroll bar appears after it).
+TEST_F(OfficerListStart, TheFirstPaintIsTheOnlyOne) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  ShowAndFill();
+  view->viewport()->installEventFilter(&counter);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return painted->count() == 1; }, 5000));
+  QTest::qWait(200);
+  EXPECT_EQ(counter.paints, 1);
+}
+
 TEST_F(OfficerListStart, TheVisibleRowsFacesComeFirstAndAFarRowIsDecodedWhenScrolledTo) {
   // Slow reads, held while the list scrolls (below).
   reader.beforeRead = [this](int) {
