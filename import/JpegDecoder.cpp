@@ -1488,9 +1488,9 @@ void CJpegDecoder::AllocatePlanes(const McuGrid& grid) {
       static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, std::numeric_limits<std::uint32_t>::max()));
   if (3 * grid.planeBytes > kMaxPlaneBytes) throw EMemoryError{reportedBytes, kPlaneNames[0]};
   for (int i = 0; i < 3; ++i) {
-    mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(grid.planeBytes)]);
+    const auto bytes = static_cast<std::size_t>(grid.planeBytes);
+    mRgbP[i] = {largeblock::Allocate(bytes), largeblock::Deleter{bytes}};
     if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
-    PreferLargePages(mRgbP[i].get(), static_cast<std::size_t>(grid.planeBytes));
   }
   planeSize = static_cast<std::size_t>(grid.planeBytes);
 }

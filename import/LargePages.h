@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -24,3 +27,107 @@ inline void PreferLargePages(void* p, std::size_t bytes) {
   (void)bytes;
 #endif
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KAOCG_LARGEBLOCK_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAOCG_LARGEBLOCK_ASAN 1
+#endif
+#endif
+#if !defined(KAOCG_LARGEBLOCK_ASAN)
+#define KAOCG_LARGEBLOCK_ASAN 0
+#endif
+
+namespace largeblock {
+
+// Blocks from this size up are mapped on their own; smaller ones come from
+// the heap, where a mapping per block would cost more than it saves.
+constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
+
+#if defined(__linux__)
+constexpr std::size_t kLarge = std::size_t{1} << 21;
+constexpr std::size_t kPage = 4096;
+
+// A mapping whose block starts on a 2 MiB boundary and covers whole 2 MiB
+// pages, so that the system can back all of it with large pages (a block
+// from the heap keeps only the large pages that happen to lie wholly
+// inside it, and touching the others costs a fault every 4 KiB).  The
+// page just before the block holds the mapping's length for Unmap.  Null
+// when there is no such mapping to be had.  The bytes read as zeros.
+inline std::uint8_t* Map(std::size_t bytes) noexcept {
+  if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2 - 2 * kLarge) return nullptr;
+  const std::size_t blockBytes = (bytes + kLarge - 1) & ~(kLarge - 1);
+  // Room to move the block's start up to the next boundary past the page
+  // that holds the length.
+  const std::size_t mappedBytes = kPage + blockBytes + kLarge;
+  void* raw = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto base = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t block = (base + kPage + kLarge - 1) & ~std::uintptr_t{kLarge - 1};
+  const std::uintptr_t head = block - kPage;
+  const std::uintptr_t end = block + blockBytes;
+  // The slack before the length page and after the block goes back.
+  if (head > base) munmap(raw, head - base);
+  if (base + mappedBytes > end) munmap(reinterpret_cast<void*>(end), base + mappedBytes - end);
+  madvise(reinterpret_cast<void*>(block), blockBytes, MADV_HUGEPAGE);
+  const std::size_t keptBytes = kPage + blockBytes;
+  std::memcpy(reinterpret_cast<void*>(head), &keptBytes, sizeof keptBytes);
+  return reinterpret_cast<std::uint8_t*>(block);
+}
+
+// Frees a block of Map.
+inline void Unmap(std::uint8_t* block) noexcept {
+  if (block == nullptr) return;
+  std::uint8_t* head = block - kPage;
+  std::size_t keptBytes = 0;
+  std::memcpy(&keptBytes, head, sizeof keptBytes);
+  munmap(head, keptBytes);
+}
+#endif
+
+// Whether blocks of bytes are mapped on their own.  Under AddressSanitizer
+// they never are: blocks from its heap keep every byte past the end
+// checked, where a mapping rounded up to whole pages would not.
+constexpr bool Mapped(std::size_t bytes) {
+#if defined(__linux__) && !KAOCG_LARGEBLOCK_ASAN
+  return bytes >= kMappedFrom;
+#else
+  (void)bytes;
+  return false;
+#endif
+}
+
+// A block of bytes for pixels that are about to be written whole, with
+// large pages under it where the system gives them; null when memory runs
+// out.  Free it with Free and the same size, which tells a mapped block
+// from one of the heap.
+inline std::uint8_t* Allocate(std::size_t bytes) noexcept {
+#if defined(__linux__)
+  if (Mapped(bytes)) return Map(bytes);
+#endif
+  std::uint8_t* block = new (std::nothrow) std::uint8_t[bytes == 0 ? 1 : bytes];
+  if (block != nullptr && bytes >= kMappedFrom) PreferLargePages(block, bytes);
+  return block;
+}
+
+// Frees a block of Allocate(bytes).
+inline void Free(std::uint8_t* block, std::size_t bytes) noexcept {
+  if (block == nullptr) return;
+#if defined(__linux__)
+  if (Mapped(bytes)) {
+    Unmap(block);
+    return;
+  }
+#endif
+  (void)bytes;
+  delete[] block;
+}
+
+// Owns a block of Allocate, for std::unique_ptr.
+struct Deleter {
+  std::size_t bytes = 0;
+  void operator()(std::uint8_t* block) const noexcept { Free(block, bytes); }
+};
+
+}  // namespace largeblock
