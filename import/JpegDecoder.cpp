@@ -1515,13 +1515,16 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
   // one thread.
   constexpr std::int64_t kMaxThreadedStoreBytes = std::int64_t{64} << 20;
   const std::int64_t rowStoreBytes = blocksPerRow * (64 * std::int64_t{sizeof(std::int32_t)} + 8);
+  // Rows in hand besides the one being decoded let either side run on
+  // while the other meets a slow row; the finishing thread, once it has
+  // caught up, sleeps until kBatch rows are waiting.
+  constexpr std::int64_t kSlots = 3;
+  constexpr std::int64_t kBatch = 2;
   const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels &&
-                        3 * rowStoreBytes <= kMaxThreadedStoreBytes;
-  // Two rows in hand besides the one being decoded let either side run on
-  // while the other meets a slow row.
-  const std::int64_t slots = threaded ? 3 : 1;
+                        kSlots * rowStoreBytes <= kMaxThreadedStoreBytes;
+  const std::int64_t slots = threaded ? kSlots : 1;
   CoefficientStore store(blocksPerRow, slots);
-  JpegRowQueue queue(slots);
+  JpegRowQueue queue(slots, kBatch);
   std::thread worker;
   if (threaded) {
     try {

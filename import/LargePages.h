@@ -5,8 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <new>
 
 #if defined(__linux__)
@@ -47,43 +45,19 @@ constexpr std::size_t kMappedFrom = std::size_t{2} << 20;
 
 #if defined(__linux__)
 constexpr std::size_t kLarge = std::size_t{1} << 21;
-constexpr std::size_t kPage = 4096;
 
 // A mapping whose block starts on a 2 MiB boundary and covers whole 2 MiB
 // pages, so that the system can back all of it with large pages (a block
 // from the heap keeps only the large pages that happen to lie wholly
-// inside it, and touching the others costs a fault every 4 KiB).  The
-// page just before the block holds the mapping's length for Unmap.  Null
-// when there is no such mapping to be had.  The bytes read as zeros.
-inline std::uint8_t* Map(std::size_t bytes) noexcept {
-  if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() / 2 - 2 * kLarge) return nullptr;
-  const std::size_t blockBytes = (bytes + kLarge - 1) & ~(kLarge - 1);
-  // Room to move the block's start up to the next boundary past the page
-  // that holds the length.
-  const std::size_t mappedBytes = kPage + blockBytes + kLarge;
-  void* raw = mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto base = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t block = (base + kPage + kLarge - 1) & ~std::uintptr_t{kLarge - 1};
-  const std::uintptr_t head = block - kPage;
-  const std::uintptr_t end = block + blockBytes;
-  // The slack before the length page and after the block goes back.
-  if (head > base) munmap(raw, head - base);
-  if (base + mappedBytes > end) munmap(reinterpret_cast<void*>(end), base + mappedBytes - end);
-  madvise(reinterpret_cast<void*>(block), blockBytes, MADV_HUGEPAGE);
-  const std::size_t keptBytes = kPage + blockBytes;
-  std::memcpy(reinterpret_cast<void*>(head), &keptBytes, sizeof keptBytes);
-  return reinterpret_cast<std::uint8_t*>(block);
-}
-
-// Frees a block of Map.
-inline void Unmap(std::uint8_t* block) noexcept {
-  if (block == nullptr) return;
-  std::uint8_t* head = block - kPage;
-  std::size_t keptBytes = 0;
-  std::memcpy(&keptBytes, head, sizeof keptBytes);
-  munmap(head, keptBytes);
-}
+// inside it, and touching the others costs a fault every 4 KiB).  A block
+// that Unmap kept for reuse is taken where one fits (see LargePages.cpp);
+// otherwise the bytes are fresh and read as zeros.  Null when there is no
+// such mapping to be had.
+std::uint8_t* Map(std::size_t bytes) noexcept;
+// Frees a block of Map, or keeps it for the next Map of like size.
+void Unmap(std::uint8_t* block) noexcept;
+// Gives every kept block back to the system.
+void DropKept() noexcept;
 #endif
 
 // Whether blocks of bytes are mapped on their own.  Under AddressSanitizer
