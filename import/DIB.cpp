@@ -227,9 +227,13 @@ CDIB::CDIB() = default;
 CDIB::~CDIB() { ReleaseBits(); }
 
 void CDIB::ReleaseBits() {
-  if (ownBits_) delete[] bits_;
+  if (ownBits_ == kOwnsLargeBlock)
+    largeblock::Free(bits_, ownedBytes_);
+  else if (ownBits_)
+    delete[] bits_;
   bits_ = nullptr;
   ownBits_ = 0;
+  ownedBytes_ = 0;
 }
 
 std::unique_ptr<CDIB> CDIB::CreateObject(const char* className) {
@@ -276,20 +280,30 @@ bool CDIB::CreateOwnedOrShared(int width, int height, void* bits, int bitCount, 
   const std::uint64_t size = dib::StrideOf(width, bitCount) * rows;
   if (size > dib::kMaxPictureBytes) return false;
   std::uint8_t* pixels = static_cast<std::uint8_t*>(bits);
-  if (!bits) {
+  // A big picture about to be overwritten (a decoded photo) gets a block
+  // of its own, on large pages from its first byte to its last.
+  const bool large = !bits && !clear && largeblock::Mapped(static_cast<std::size_t>(size));
+  if (large) {
+    pixels = largeblock::Allocate(static_cast<std::size_t>(size));
+    if (!pixels) return false;
+  } else if (!bits) {
     pixels = clear ? AllocPixels(size) : AllocPixelsToOverwrite(size);
     if (!pixels) return false;
   }
   const std::size_t infoBytes = kInfoHeaderSize + (bitCount <= 8 ? std::size_t{4} << bitCount : 0);
   // The picture's orientation is the opposite of AllocInfo's sign rule.
   if (!AllocInfo(width, -height, infoBytes)) {
-    if (!bits) delete[] pixels;
+    if (large)
+      largeblock::Free(pixels, static_cast<std::size_t>(size));
+    else if (!bits)
+      delete[] pixels;
     return false;
   }
   info_->biBitCount = static_cast<std::uint16_t>(bitCount);
   ReleaseBits();
   bits_ = pixels;
-  ownBits_ = bits ? 0 : 1;
+  ownBits_ = large ? kOwnsLargeBlock : bits ? 0 : 1;
+  ownedBytes_ = large ? static_cast<std::size_t>(size) : 0;
   OnBitsChanged();
   return true;
 }
@@ -354,6 +368,7 @@ void CDIB::TakeOver(CDIB& src) noexcept {
   infoBytes_ = std::exchange(src.infoBytes_, 0);
   bits_ = std::exchange(src.bits_, nullptr);
   ownBits_ = std::exchange(src.ownBits_, 0);
+  ownedBytes_ = std::exchange(src.ownedBytes_, 0);
   topDown_ = std::exchange(src.topDown_, 0);
   OnBitsChanged();
 }

@@ -160,7 +160,11 @@ class CDIB {
   std::unique_ptr<BITMAPINFOHEADER, InfoDeleter> info_;
   std::size_t infoBytes_ = 0;
   std::uint8_t* bits_ = nullptr;
-  std::uint32_t ownBits_ = 0;
+  std::uint32_t ownBits_ = 0;  // 0 shared, 1 owned from new[], kOwnsLargeBlock
+  // A big picture to be overwritten whole owns a block of largeblock::Allocate,
+  // of ownedBytes_ bytes.
+  static constexpr std::uint32_t kOwnsLargeBlock = 2;
+  std::size_t ownedBytes_ = 0;
   std::uint32_t topDown_ = 0;
 
  private:

@@ -1488,9 +1488,9 @@ void CJpegDecoder::AllocatePlanes(const McuGrid& grid) {
       static_cast<std::uint32_t>(std::min<std::int64_t>(grid.planeBytes, std::numeric_limits<std::uint32_t>::max()));
   if (3 * grid.planeBytes > kMaxPlaneBytes) throw EMemoryError{reportedBytes, kPlaneNames[0]};
   for (int i = 0; i < 3; ++i) {
-    mRgbP[i].reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(grid.planeBytes)]);
+    const auto bytes = static_cast<std::size_t>(grid.planeBytes);
+    mRgbP[i] = {largeblock::Allocate(bytes), largeblock::Deleter{bytes}};
     if (!mRgbP[i]) throw EMemoryError{reportedBytes, kPlaneNames[i]};
-    PreferLargePages(mRgbP[i].get(), static_cast<std::size_t>(grid.planeBytes));
   }
   planeSize = static_cast<std::size_t>(grid.planeBytes);
 }
@@ -1515,13 +1515,16 @@ void CJpegDecoder::DecodeScan(const McuGrid& grid, JpegRowTarget& target) {
   // one thread.
   constexpr std::int64_t kMaxThreadedStoreBytes = std::int64_t{64} << 20;
   const std::int64_t rowStoreBytes = blocksPerRow * (64 * std::int64_t{sizeof(std::int32_t)} + 8);
+  // Rows in hand besides the one being decoded let either side run on
+  // while the other meets a slow row; the finishing thread, once it has
+  // caught up, sleeps until kBatch rows are waiting.
+  constexpr std::int64_t kSlots = 3;
+  constexpr std::int64_t kBatch = 2;
   const bool threaded = grid.rows >= 3 && X * grid.rows * Vmax * 8 >= threadFromPixels &&
-                        3 * rowStoreBytes <= kMaxThreadedStoreBytes;
-  // Two rows in hand besides the one being decoded let either side run on
-  // while the other meets a slow row.
-  const std::int64_t slots = threaded ? 3 : 1;
+                        kSlots * rowStoreBytes <= kMaxThreadedStoreBytes;
+  const std::int64_t slots = threaded ? kSlots : 1;
   CoefficientStore store(blocksPerRow, slots);
-  JpegRowQueue queue(slots);
+  JpegRowQueue queue(slots, kBatch);
   std::thread worker;
   if (threaded) {
     try {

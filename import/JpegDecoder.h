@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "import/JpegStream.h"
+#include "import/LargePages.h"
 
 // Receives the decoded picture row by row, top row first, each row X red,
 // X green and X blue bytes.  Rows are asked for and handed back in order,
@@ -190,8 +191,9 @@ struct CJpegDecoder {
   bool InverseDctNonZero();
 
   // Output planes: red, green, blue; row stride X.  Owned by whoever holds
-  // them; they survive ReleaseTables.
-  std::unique_ptr<std::uint8_t[]> mRgbP[3];
+  // them; they survive ReleaseTables.  Big planes are mapped on their own
+  // (see LargePages.h), hence the deleter.
+  std::unique_ptr<std::uint8_t[], largeblock::Deleter> mRgbP[3];
   std::size_t planeSize = 0;  // bytes in each plane
 
   // Y, Cb and Cr samples of one MCU, Hmax * 8 wide and Vmax * 8 high, of
