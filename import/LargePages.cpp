@@ -99,6 +99,9 @@ void Unmap(std::uint8_t* block) noexcept {
     Release(block);
     return;
   }
+  // Kept, its pages are the system's to take back whenever it runs short;
+  // until then the next picture writes into them without a fault.
+  madvise(block, blockBytes, MADV_FREE);
   std::uint8_t* dropped[kKeptBlocks] = {};
   int droppedCount = 0;
   {

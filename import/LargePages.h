@@ -56,8 +56,11 @@ constexpr std::size_t kLarge = std::size_t{1} << 21;
 std::uint8_t* Map(std::size_t bytes) noexcept;
 // Frees a block of Map, or keeps it for the next Map of like size.
 void Unmap(std::uint8_t* block) noexcept;
-// Gives every kept block back to the system.
+// Gives every kept block back to the system: for the end of a piece of
+// picture work (an import), after which nothing is decoded for a while.
 void DropKept() noexcept;
+#else
+inline void DropKept() noexcept {}
 #endif
 
 // Whether blocks of bytes are mapped on their own.  Under AddressSanitizer

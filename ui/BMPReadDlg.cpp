@@ -20,6 +20,7 @@
 #include <string>
 
 #include "facedata/ImageArchiveFormat.h"
+#include "import/LargePages.h"
 #include "import/PictureReader.h"
 #include "res/strings.h"
 #include "res/templates.h"
@@ -147,7 +148,10 @@ CBMPReadDlg::CBMPReadDlg(const kaocg_ui::ViewServices& services, QString lastFol
           [this] { OnCancel(); });
 }
 
-CBMPReadDlg::~CBMPReadDlg() = default;
+CBMPReadDlg::~CBMPReadDlg() {
+  // The import is over: memory kept for the next decoded picture goes back.
+  largeblock::DropKept();
+}
 
 const GameDlgLayoutEntry* CBMPReadDlg::GetLayoutTable() const { return kLayout; }
 
@@ -241,7 +245,13 @@ bool CBMPReadDlg::ReadAndCut(int size, const std::string& name,
     ShowMessage(QString::fromUtf8(message));
     return false;
   }
-  return cut->DoModal() == QDialog::Accepted;
+  const bool accepted = cut->DoModal() == QDialog::Accepted;
+  // The face is cut: the picture is done with. Let go of it now, so that
+  // the next one chosen is decoded into its memory, not beside it.
+  cut.reset();
+  CDIB done;
+  m_work.TakeOver(done);
+  return accepted;
 }
 
 bool CBMPReadDlg::LoadPictureData(int size, const HandedPicture& picture) {

@@ -69,9 +69,10 @@ TEST(LargeBlockTest, AFreedBlockServesTheNextOfLikeSizeOnly) {
   EXPECT_NE(smaller, first);
   std::uint8_t* again = largeblock::Map(12 * kMiB - 5);
   EXPECT_EQ(again, first);
-  // Kept, not cleared: its user overwrites it whole.
+  // Kept, not cleared: its user overwrites it whole. The system may have
+  // taken a kept page back, which then reads as zeros.
   if (again == first) {
-    EXPECT_EQ(again[12 * kMiB - 1], 0x5A);
+    EXPECT_TRUE(again[12 * kMiB - 1] == 0x5A || again[12 * kMiB - 1] == 0) << int{again[12 * kMiB - 1]};
   }
   for (std::uint8_t* b : {bigger, smaller, again}) largeblock::Unmap(b);
   largeblock::DropKept();
