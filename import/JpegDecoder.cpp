@@ -1723,33 +1723,38 @@ namespace {
         throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
       }
       k += run;
-      if ((e & HuffmanTable::kRunStores) != 0) {
-        const int n = kZigzag[k];
-        coef[n] = static_cast<std::int16_t>(e >> 16);
-        mask |= std::uint64_t{1} << n;
-      }
+      // Stored whether the symbol stores or not: a run of sixteen zeros
+      // carries the value 0, and only the mask says which entries count.
+      // Branches here would follow the data and be mispredicted often.
+      const int n = kZigzag[k];
+      coef[n] = static_cast<std::int16_t>(e >> 16);
+      mask |= ((e >> 12) & 1) << n;
       ++k;
-      if ((e & HuffmanTable::kRunSecond) != 0) {
-        if (k > 63) {
+      const std::uint64_t second = (e >> 7) & 1;
+      if (k > 63) {
+        if (second != 0) {
           // The block is full after the first: the second symbol's bits
           // belong to the next block.
           const int firstLength = static_cast<int>((e >> 32) & 63);
           cache.bits = before.bits << firstLength;
           cache.count = before.count - firstLength;
-          break;
         }
-        if ((e & HuffmanTable::kRunSecondEnds) != 0) break;
-        const int run2 = static_cast<int>((e >> 40) & 15);
-        if (k + run2 > 63) {
-          r.Store(cache, true);
-          throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
-        }
-        k += run2;
-        const int n = kZigzag[k];
-        coef[n] = static_cast<std::int16_t>(e >> 48);
-        mask |= std::uint64_t{1} << n;
-        ++k;
+        break;
       }
+      if ((e & HuffmanTable::kRunSecondEnds) != 0) break;
+      // The second symbol, stored the same way: an entry without one has
+      // run and value 0, which writes 0 into the next entry, masked out,
+      // and leaves k where it is.
+      const int run2 = static_cast<int>((e >> 40) & 15);
+      if (k + run2 > 63) {
+        r.Store(cache, true);
+        throw EDataFormatError{r.Position(), "DecodeHuffman:wrong Run length"};
+      }
+      k += run2;
+      const int n2 = kZigzag[k];
+      coef[n2] = static_cast<std::int16_t>(e >> 48);
+      mask |= second << n2;
+      k += static_cast<int>(second);
       continue;
     }
     // A short code with more magnitude bits: both from the cache.
