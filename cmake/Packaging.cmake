@@ -113,7 +113,9 @@ function(kaocg_packaging)
     endif()
   endforeach()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+  # IPA Gothic stands in for MS Gothic (its widths, bold drawn from the
+  # regular face); Noto Sans CJK where it is not installed.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endfunction()

@@ -12,7 +12,7 @@ KAOCG_PACKAGES=(
   libzip-dev nlohmann-json3-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libheif-dev
   qt6-base-dev
-  fonts-noto-cjk
+  fonts-ipafont-gothic fonts-noto-cjk
   libjpeg-turbo-progs imagemagick
   webp libheif-examples libimage-exiftool-perl
   xvfb xauth

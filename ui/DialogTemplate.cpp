@@ -56,15 +56,24 @@ struct Substitution {
   const char* installed;
 };
 
-// Covers every text of the interface, Latin and Japanese alike.
-constexpr char kJapaneseUiFamily[] = "Noto Sans CJK JP";
-
+// Stand-ins for the Windows fonts, the first installed of each name's
+// taken. IPA Gothic is drawn to the widths of MS Gothic, which the dialog
+// layouts were made for, and like it has no bold face (bold is drawn from
+// the regular one, as Windows does); Noto Sans CJK covers the rest.
+// fontconfig names a family in the locale's language where the font has
+// such a name, so both of IPA's names are listed.
 constexpr Substitution kSubstitutions[] = {
-    {"ＭＳ ゴシック", "Noto Sans Mono CJK JP"},
-    {"MS UI Gothic", "Noto Sans CJK JP"},
-    {"MS Shell Dlg", "Noto Sans CJK JP"},
-    {"System", "Noto Sans Mono CJK JP"},
+    {"ＭＳ ゴシック", "IPAGothic"},  {"ＭＳ ゴシック", "IPAゴシック"},  {"ＭＳ ゴシック", "Noto Sans Mono CJK JP"},
+    {"MS UI Gothic", "IPAPGothic"}, {"MS UI Gothic", "IPA Pゴシック"}, {"MS UI Gothic", "Noto Sans CJK JP"},
+    {"MS Shell Dlg", "IPAPGothic"}, {"MS Shell Dlg", "IPA Pゴシック"}, {"MS Shell Dlg", "Noto Sans CJK JP"},
+    {"System", "IPAGothic"},        {"System", "IPAゴシック"},        {"System", "Noto Sans Mono CJK JP"},
 };
+
+// The interface's own font where no template names one: MS UI Gothic's
+// stand-in, which covers every text of the interface, Latin and Japanese.
+constexpr char kJapaneseUiFont[] = "MS UI Gothic";
+
+QString DrawnFamily(const char* windowsName);
 
 }  // namespace
 
@@ -110,10 +119,10 @@ void InstallFontSubstitutions() {
 }
 
 void UseJapaneseApplicationFont() {
-  const QString family = QString::fromUtf8(kJapaneseUiFamily);
   // Looked up among the installed families: hasFamily would resolve the
   // name as an alias through fontconfig's rules first, which costs more
   // than the rest of the font set-up.
+  const QString family = DrawnFamily(kJapaneseUiFont);
   if (!QFontDatabase::families().contains(family)) return;
   QFont f = QApplication::font();
   f.setFamily(family);
