@@ -14,7 +14,9 @@
 // calling thread); and the import dialog's JPEG reader from the file's
 // bytes to the 24-bit bottom-up work picture, the whole path of a chosen
 // file, also beside `djpeg -bmp` (same options), which lays out BGR rows
-// bottom-up too.
+// bottom-up too.  A picture's memory freed by one turn is kept for the
+// next, as for the next picture of an import; the reader is timed once
+// more with none kept ("Fresh"), as the first picture of an import is.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -40,6 +42,7 @@
 
 #include "import/DIB.h"
 #include "import/JpegDecoder.h"
+#include "import/LargePages.h"
 #include "import/PictureReader.h"
 
 extern char** environ;
@@ -299,7 +302,9 @@ void BM_JpegDecodeRows4000x3000(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegDecodeRows4000x3000)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
 
-void BM_JpegReadWorkPicture4000x3000(benchmark::State& state) {
+// fresh: every turn starts with no freed picture memory kept, as the first
+// picture of an import does, and pays the system's clearing of its pages.
+void ReadWorkPicture(benchmark::State& state, bool fresh) {
   const Fixture& f = GetFixture();
   if (!f.ok) {
     state.SkipWithError("cjpeg/djpeg (libjpeg-turbo-progs) not available");
@@ -312,6 +317,7 @@ void BM_JpegReadWorkPicture4000x3000(benchmark::State& state) {
       state.SkipWithError("djpeg failed");
       return;
     }
+    if (fresh) largeblock::DropKept();
     const bool read = TimeOurs(
         [&] {
           CDIB work;
@@ -331,6 +337,11 @@ void BM_JpegReadWorkPicture4000x3000(benchmark::State& state) {
   turns.Report(state);
   bmpTurns.Report(state, "_bmp");
 }
+
+void BM_JpegReadWorkPicture4000x3000(benchmark::State& state) { ReadWorkPicture(state, false); }
 BENCHMARK(BM_JpegReadWorkPicture4000x3000)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
+
+void BM_JpegReadWorkPictureFresh4000x3000(benchmark::State& state) { ReadWorkPicture(state, true); }
+BENCHMARK(BM_JpegReadWorkPictureFresh4000x3000)->Unit(benchmark::kMillisecond)->Iterations(kTurns);
 
 }  // namespace
