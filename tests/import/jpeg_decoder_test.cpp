@@ -182,6 +182,10 @@ TEST(JpegDecode, PicturesOfKnownCoefficientsMatchTheModel) {
   cases.push_back({"4:4:0 21x30", Colour(21, 30, 1, 2), 0.2});
   cases.push_back({"4:1:1 40x8", Colour(40, 8, 4, 1), 0.1});
   cases.push_back({"1x1 picture", Colour(1, 1, 2, 2), 0.5});
+  // Nearly every coefficient non-zero: most blocks end at the last one with
+  // no end-of-block code, and the bits after it, the next block's, must be
+  // left to that block by a lookup that takes two symbols at once.
+  cases.push_back({"nearly every coefficient non-zero", Colour(24, 16, 2, 1), 1.0});
   {
     // Chroma blocks that cover 2 x 2 of their own size and stand two to an
     // MCU: the second one starts 16 samples in.
