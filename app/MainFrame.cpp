@@ -25,6 +25,7 @@
 #include "res/templates.h"
 #include "ui/CGDialogBar.h"
 #include "ui/DialogTemplate.h"
+#include "ui/QtTranslations.h"
 #include "ui/S13KaoCgEditView.h"
 
 namespace {
@@ -193,6 +194,7 @@ void CMainFrame::ChooseLanguage(int command) {
     kaocg::StoreLanguageChoice(l.language);
     if (l.language != res::CurrentLanguage()) {
       res::SetLanguage(l.language);
+      kaocg_ui::UseQtTranslations(l.language);
       RetranslateUi();
     }
   }

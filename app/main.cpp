@@ -15,6 +15,7 @@
 #include "res/strings.h"
 #include "res/Version.h"
 #include "ui/DialogTemplate.h"
+#include "ui/QtTranslations.h"
 #include "ui/S13KaoCgEditView.h"
 #include "ui/ThumbnailList.h"
 #include "app/S13KaoCgEditApp.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   kaocg_ui::UseJapaneseApplicationFont();
   UseWinePrefixOption(argc, argv);
   if (!ChooseLanguage(argc, argv)) return 2;
+  kaocg_ui::UseQtTranslations(res::CurrentLanguage());
   const bool exitWhenAllDecoded = HasOption(argc, argv, kExitWhenAllDecoded);
   const bool exitWhenFilled = exitWhenAllDecoded || HasOption(argc, argv, kExitWhenFilled);
   CS13KaoCgEditApp app;

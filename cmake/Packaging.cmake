@@ -113,9 +113,11 @@ function(kaocg_packaging)
     endif()
   endforeach()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
-  # IPA Gothic stands in for MS Gothic (its widths, bold drawn from the
-  # regular face); Noto Sans CJK where it is not installed.
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+  # Recommended: IPA Gothic, which stands in for MS Gothic (its widths,
+  # bold drawn from the regular face), or Noto Sans CJK where it is not
+  # installed; and Qt's translations, for Qt's own texts (the file
+  # dialog, an edit field's menu) in Japanese.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk, qt6-translations-l10n")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endfunction()

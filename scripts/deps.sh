@@ -11,7 +11,7 @@ KAOCG_PACKAGES=(
   libsquish-dev libpng-dev
   libzip-dev nlohmann-json3-dev
   libjpeg62-turbo-dev libwebp-dev libgif-dev libheif-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   fonts-ipafont-gothic fonts-noto-cjk
   libjpeg-turbo-progs imagemagick
   webp libheif-examples libimage-exiftool-perl

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QUndoStack>
 
 #include <functional>
@@ -44,6 +46,7 @@
 #include "ui/BMPCutDlg.h"
 #include "ui/BMPReadDlg.h"
 #include "ui/CGDialogBar.h"
+#include "ui/QtTranslations.h"
 #include "ui/KaoSelectDlg.h"
 #include "ui/RetrieveDlg.h"
 
@@ -108,11 +111,20 @@ TEST(Language, TheLanguageMenuSwitchesTheWholeFrameAtOnceAndKeepsTheChoice) {
   for (QLabel* l : f.PreviewBar()->findChildren<QLabel*>())
     if (!l->text().isEmpty()) barCaptions << l->text();
   EXPECT_EQ(barCaptions, (QStringList{"Large", "Medium", "Small"}));
+  // Qt's own texts (a file dialog's labels) follow as well.
+  const QString qtFileName = QStringLiteral("File &name:");
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), qtFileName);
 
   japanese->trigger();
   EXPECT_EQ(res::CurrentLanguage(), Language::Japanese);
   EXPECT_EQ(kaocg::ReadSetting(kaocg::kLanguageSetting), 1u);
   EXPECT_EQ(FrameTexts(f), inJapanese) << "back to the very same texts";
+  QTranslator probe;
+  if (probe.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    // Installed: the switch has put Qt's Japanese in.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("ファイル名(&N):"));
+  }
+  kaocg_ui::UseQtTranslations(Language::English);
 }
 
 TEST(Language, AStepNamedInTheMenuKeepsItsNameAcrossTheSwitch) {
